@@ -218,8 +218,9 @@ bench-particles: build
 
 # The SPH device benchmark, part of make bench: the dam-break water column
 # as some 27,000 SPH particles on one emulated device, 50 steps with the
-# Classic and the Symplectic chain, microseconds per particle-step on one
-# thread and on all of them.
+# Classic, Symplectic, Renormalized Classic and ALE-SPH formulations and the
+# two-dimensional module, microseconds per particle-step on one thread and on
+# all of them.
 .PHONY: bench-sph-device
 bench: bench-sph-device
 bench-sph-device: build
@@ -339,6 +340,14 @@ bench: bench-gpu-stress-job
 bench-gpu-stress-job: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_stress_job_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_stress_job_bench
+
+# The reactive explosive's device unit, part of make bench: one call over
+# 10^6 burning points on the emulated device, one and two kernel threads.
+.PHONY: bench-gpu-explosive-unit
+bench: bench-gpu-explosive-unit
+bench-gpu-explosive-unit: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_explosive_unit_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_explosive_unit_bench
 
 # The element jobs on emulated devices, part of make bench: kinematics and
 # forces of a block of 50^3 linear hexahedra on 1 and 2 devices.

@@ -26,6 +26,14 @@
 
 namespace {
 
+// Element data of the contact faces that the search reads while the
+// element phases run beside it, held by the main thread before the search
+// starts (hold_contact_element_steps), per contact face from index 1: the
+// stable step of the face's solid element, and in the first step of a run
+// the element's volume (for the initial penetrations).
+std::vector<double> held_element_steps;
+std::vector<double> held_element_volumes;
+
 inline int32_t corner(int32_t face, int k) { return ia[ip_csup_conn + 3 * int64_t{face - 1} + k]; }
 inline int32_t parent(int32_t face) { return ia[ip_csup_face + face - 1]; }
 inline void normal_of(int32_t face, double n[3]) {
@@ -106,12 +114,9 @@ void set_contact_variables(int32_t f, double pressure, const double v[3], double
 // the body rather than in it.
 void record_initial_penetration(int32_t d, int32_t p, int32_t f, int32_t c, double depth,
                                 ContactStepEffects& effects) {
-  const int32_t e = ia[ip_csup_element + 2 * int64_t{c - 1}];
-  const int32_t t = ia[ip_csup_element + 2 * int64_t{c - 1} + 1];
-  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return;
-  double volume = 0.0;
-  const int32_t points = points_per_element[t];
-  for (int32_t k = 0; k < points; ++k) volume += ra[*family_segments[t].volume + int64_t{e - 1} * points + k];
+  if (c < 1 || static_cast<size_t>(c) >= held_element_volumes.size()) return;
+  const double volume = held_element_volumes[static_cast<size_t>(c)];
+  if (!(volume > 0.0)) return;
   const double area = ra[ip_face_area + parent(c) - 1];
   if (!(area > 0.0) || !(depth < volume / area)) return;
   effects.initial.push_back({d, p, f, c, depth});
@@ -148,8 +153,28 @@ double combined_step(double contact_step, double element) {
   return 1.0 / std::sqrt(1.0 / (contact_step * contact_step) + 1.0 / (element * element));
 }
 
-// Per contact face (index 1 on), held by the main thread before the search.
-std::vector<double> held_element_steps;
+// The volume of the solid element behind a contact face, 0 where the face
+// has none.
+double face_element_volume(int32_t face) {
+  const int32_t e = ia[ip_csup_element + 2 * int64_t{face - 1}];
+  const int32_t t = ia[ip_csup_element + 2 * int64_t{face - 1} + 1];
+  if (!is_solid_family(t) || e < 1 || e > element_count[t]) return 0.0;
+  double volume = 0.0;
+  const int32_t points = points_per_element[t];
+  for (int32_t k = 0; k < points; ++k) volume += ra[*family_segments[t].volume + int64_t{e - 1} * points + k];
+  return volume;
+}
+
+// Fills held[1 .. faces] with value(face) and the rest with 0; grows with
+// the faces and is never shrunk, so the steps allocate nothing.
+template <class Value>
+void hold_per_face(std::vector<double>& held, int32_t faces, Value value) {
+  const size_t size = static_cast<size_t>(faces) + 1;
+  if (held.size() < size) held.resize(size);
+  held[0] = 0.0;
+  for (int32_t f = 1; f <= faces; ++f) held[static_cast<size_t>(f)] = value(f);
+  std::fill(held.begin() + faces + 1, held.end(), 0.0);
+}
 
 }  // namespace
 
@@ -163,13 +188,9 @@ double with_held_element_step(int32_t face, double contact_step) {
 }
 
 void hold_contact_element_steps() {
-  const int32_t faces = n_contact_faces;
-  // Grows with the faces and is never shrunk: no allocation in the steps.
-  const size_t size = static_cast<size_t>(faces) + 1;
-  if (held_element_steps.size() < size) held_element_steps.resize(size);
-  held_element_steps[0] = 0.0;
-  for (int32_t f = 1; f <= faces; ++f) held_element_steps[static_cast<size_t>(f)] = face_element_step(f);
-  std::fill(held_element_steps.begin() + faces + 1, held_element_steps.end(), 0.0);
+  hold_per_face(held_element_steps, n_contact_faces, face_element_step);
+  // Only the search of a run's first step looks for initial penetrations.
+  if (sim_time == 0.0) hold_per_face(held_element_volumes, n_contact_faces, face_element_volume);
 }
 
 double contact_face_mass_factor(int32_t face) {

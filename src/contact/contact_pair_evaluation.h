@@ -59,8 +59,9 @@ double with_element_step(int32_t face, double contact_step);
 // the held ones keeps the contact step alone.
 double with_held_element_step(int32_t face, double contact_step);
 
-// Takes the stable step of the element behind every contact face, on the
-// main thread before the search starts (the contact update calls it).
+// Takes the stable step of the element behind every contact face (and in
+// a run's first step its volume, which the initial penetrations read), on
+// the main thread before the search starts (the contact update calls it).
 void hold_contact_element_steps();
 
 // What the evaluations of a step change beyond their own contact point:

@@ -11,9 +11,10 @@
 // critical contact steps). Between start and join the main thread must
 // not write a segment of either table, and the search must touch no
 // segment outside them. The element data the search needs (the stable step
-// of the element behind each contact face) is taken by the contact update
-// before the search starts (hold_contact_element_steps), since the stress
-// update rewrites the elements' stiffness words and failure flags meanwhile.
+// of the element behind each contact face, and in a run's first step its
+// volume) is taken by the contact update before the search starts
+// (hold_contact_element_steps), since the element phases rewrite the
+// elements' stiffness words, failure flags and volumes meanwhile.
 //
 // A test runs the search on its thread while the main thread writes every
 // segment outside the tables (tests/contact/contact_search_contract_test).

@@ -1,18 +1,34 @@
-// Particles: the discrete particle step on one device. This is the stand-in
-// of the component: it plans and allocates a device block, journals its jobs
-// and moves no particle.
+// Particles: the discrete particle step on one device (gas particles and
+// soil grains; SPH-type particles stop the run as not available in this
+// build). Created from the hand-over record, it plans its memory in the
+// solver's counting pass, allocates and uploads the constant data in its
+// set-up job, and steps the host's particle arrays once a host particle
+// step, handing back the sums of the step.
+//
+// The step record's arrays, in order: slot states (1 = left), positions
+// and radii, velocities and masses, forces (four floats a particle each),
+// the thermal measure of the gas, five SPH-type arrays, stored energies;
+// then the sums (doubles): air flow and kinetic energy, high-explosive flow
+// and kinetic energy, soil friction and damping dissipation (accumulated),
+// soil spring energy, soil kinetic energy, two SPH-type accumulators, two
+// SPH-type values, SPH-type kinetic energy, the momenta of the four classes
+// (three each); last the running collision count (int32).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gpu/device_plan.h"
 #include "gpu/job_records.h"
+#include "gpu/particle_device_step.h"
 #include "platform/device_api.h"
 
 class Particles {
  public:
-  Particles(const ParticlesInitParam& record, int32_t options, int32_t setting, const std::string& log_path);
+  Particles(const ParticlesInitParam& record, int32_t options, int32_t setting,
+            const std::string& log_path);
   ~Particles();
   Particles(const Particles&) = delete;
   Particles& operator=(const Particles&) = delete;
@@ -28,7 +44,10 @@ class Particles {
   void print_timing() const {}
 
  private:
+  ParticleStepSetup step_setup();
+
   ParticlesInitParam record_;
   DevicePlan plan_{};
-  void* device_block_ = nullptr;
+  std::unique_ptr<ParticleDeviceStep> device_;
+  std::vector<uint32_t> inactive_, moving_;
 };

@@ -226,6 +226,10 @@ void concrete_rules(const Rules& r, double g) {
   if (2.1 * p0_value < fc) r.error_code(1034, p0, 190);
   const double a = 3.0 * (fc / 2.0 - ft) / (ft + fc);
   if (a < 0.0) r.error_code(1034, p0, 224);
+  // The update divides by the compaction strain and the two fracture
+  // strains: a 0 would turn the compaction and the damage into NaN.
+  for (const int32_t k : {eps_l, epsf_t, epsf_c})
+    if (r.at(k) == 0.0) r.error_code(1034, k, message_invalid_value);
   r.at(ps) = -3.0 * (ft * fc / (ft + fc)) / (2.0 * a);
   r.at(eta) = a;
   apply_field_defaults(table, r.prm, 1.0);

@@ -10,59 +10,10 @@
 #include <cstdint>
 
 #include "materials/material_common.h"
+#include "materials/mat_concrete_cap_point.h"
 #include "materials/material_fields.h"
 
 namespace concrete {
-
-// Parameter slots (1 density, 2 the deck's shear modulus G, which the
-// report replaces by E, and nu in slot 3); type 51's r and k stand in the
-// slots of r_s and r_p. Slots 31 and 32 are derived by the report.
-inline constexpr int32_t shear_modulus = 2;  // G on the deck
-inline constexpr int32_t k0 = 7, kl = 8, p0 = 9, pl = 10, eps_l = 11;
-inline constexpr int32_t n = 12;  // cap hardening exponent (0: linear)
-inline constexpr int32_t f_t = 13, f_c = 14;
-inline constexpr int32_t rs = 15, rp = 16;  // 51: r and k of the power rate law
-inline constexpr int32_t epsf_t = 17, epsf_c = 18;
-inline constexpr int32_t c = 19;   // viscosity of the viscous stress
-inline constexpr int32_t gi = 20;  // time constant of the strain-rate filter
-inline constexpr int32_t xi = 21;
-inline constexpr int32_t bfac = 22;
-inline constexpr int32_t k_c = 23;  // fracture toughness of the brittle damage
-inline constexpr int32_t ps = 31;   // derived: pressure of the tension cut-off
-inline constexpr int32_t eta = 32;  // derived: slope of the shear strength
-
-// The history words of a point.
-struct History {
-  double& dev_plastic;  // deviatoric plastic strain
-  double& compaction;   // compaction strain
-  double& tensile_damage;
-  double& compressive_damage;
-  double& plastic_volume;  // plastic volumetric strain
-  double& initial_damage;
-  double& rate;            // plastic strain rate
-  double& damage;          // damage shown
-  double& largest_volume;  // largest plastic volumetric strain
-  double& plastic_strain;  // plastic strain shown
-  double& bulk_pressure;   // bulk-viscosity pressure
-  double& length;          // characteristic length
-  double* strain_rate;     // six words: filtered strain rate
-  double& strength;        // strength of the step
-  explicit History(double* his)
-      : dev_plastic(his[0]),
-        compaction(his[1]),
-        tensile_damage(his[2]),
-        compressive_damage(his[3]),
-        plastic_volume(his[4]),
-        initial_damage(his[5]),
-        rate(his[6]),
-        damage(his[7]),
-        largest_volume(his[8]),
-        plastic_strain(his[9]),
-        bulk_pressure(his[10]),
-        length(his[11]),
-        strain_rate(his + 12),
-        strength(his[18]) {}
-};
 
 // The fields of *MAT_CONCRETE (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
@@ -152,9 +103,9 @@ inline constexpr MaterialFieldTable fields_2018 = field_rows_2018;
 }  // namespace concrete
 
 // Iteration limits of the shear overstress and the cap searches.
-inline constexpr int32_t concrete_shear_passes = 30;
-inline constexpr int32_t concrete_cap_passes = 20;
-inline constexpr int32_t concrete_2018_passes = 100;
+inline constexpr int32_t concrete_shear_passes = concrete::shear_passes;
+inline constexpr int32_t concrete_cap_passes = concrete::cap_passes;
+inline constexpr int32_t concrete_2018_passes = concrete::passes_2018;
 
 // k2 is raised to the bulk modulus K(D); k4 is set to the filter factor of
 // the viscous stress (left at 0 at time 0).

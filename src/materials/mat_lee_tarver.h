@@ -11,24 +11,9 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_lee_tarver_point.h"
 
 namespace lee_tarver {
-
-// Parameter slots (1 density, 2 the deck's shear modulus G, which the
-// report replaces by E, and nu in slot 3).
-inline constexpr int32_t shear_modulus = 2;    // G on the deck
-inline constexpr int32_t a = 7, b = 8, n = 9;  // yield stress A + B ep^n
-// A, B, R1, R2 and omega of the unreacted explosive (10 to 14) and of the
-// products (15 to 19).
-inline constexpr int32_t ur = 10, a_ur = 10, b_ur = 11, r1_ur = 12, r2_ur = 13, ohm_ur = 14;
-inline constexpr int32_t products = 15, a_jwl = 15, b_jwl = 16, r1_jwl = 17, r2_jwl = 18,
-                         ohm_jwl = 19;
-inline constexpr int32_t e0 = 20;  // chemical energy per unit volume
-inline constexpr int32_t a_burn = 23, b_burn = 24, c_burn = 25, d_burn = 26, e_burn = 27,
-                         g_burn = 28, i_burn = 29, x_burn = 30, y_burn = 31, z_burn = 32, f1 = 33,
-                         f2 = 34, f3 = 35, g1 = 36, g2 = 37;
-inline constexpr int32_t length = 38;  // bulk-viscosity length (0: cube root of the element volume)
-inline constexpr int32_t eur0 = 39;    // set up: energy of zero pressure of the unreacted phase
 
 // The history words of a point.
 struct History {
@@ -149,8 +134,8 @@ double lee_tarver_unburned_energy(int32_t e, int32_t f, int32_t ip, double e0);
 
 // Iterations of the pressure equilibrium: diagnostics from the first, the
 // stop of the run after the last.
-inline constexpr int32_t lee_tarver_diagnostic_pass = 51;
-inline constexpr int32_t lee_tarver_max_passes = 100;
+inline constexpr int32_t lee_tarver_diagnostic_pass = lee_tarver::diagnostic_pass;
+inline constexpr int32_t lee_tarver_max_passes = lee_tarver::max_passes;
 
 // Output unit and file name (in the output folder) of the diagnostics.
 inline constexpr int32_t lee_tarver_diag_unit = 345;
@@ -191,3 +176,9 @@ std::string lee_tarver_stop_text(const LeeTarverStop& stop);
 
 // Stops the run (exit code 1) when the recorded stop belongs to element e.
 void lee_tarver_stop_if_due(int32_t element);
+
+// Stops the run (exit code 1) for element e of family f, whose stresses a
+// device updated and flagged with lee_tarver::stop_flag: the message names
+// its first point that left a residual in its history (the history as the
+// device left it, fetched by the caller).
+[[noreturn]] void lee_tarver_stop_from_history(int32_t element, int32_t family);

@@ -7,25 +7,10 @@
 #include <cstdint>
 
 #include "materials/material_common.h"
+#include "materials/mat_mooney_rivlin_point.h"
 #include "materials/material_fields.h"
 
-inline constexpr int32_t mooney_rivlin_maxwell_elements = 10;
-
 namespace mooney {
-
-// Parameter slots: 1 density, 2 the bulk modulus K on the deck (the
-// material report then leaves E = 6 (C1 + C2) there, nu in slot 3 and K in
-// slot 44), C1, C2, and the pairs (G_i, beta_i) of Maxwell elements 1 to 10.
-inline constexpr int32_t bulk = 2;
-inline constexpr int32_t c1 = 7;
-inline constexpr int32_t c2 = 8;
-// G and beta of Maxwell element i (0 to 9): slots 9 to 28.
-inline constexpr int32_t maxwell_g(int32_t i) {
-  return 9 + 2 * i;
-}
-inline constexpr int32_t maxwell_beta(int32_t i) {
-  return 10 + 2 * i;
-}
 
 // The history words of a point.
 struct History {

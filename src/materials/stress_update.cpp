@@ -10,6 +10,7 @@
 #include "database/element_families.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
+#include "gpu/gpu_element_data.h"
 #include "gpu/gpu_solver.h"
 #include "materials/damage_models.h"
 #include "materials/eroded_elements.h"
@@ -451,8 +452,14 @@ void stress_update_cpu() {
     // its own (the report sets the flag to 1). A code left there would go
     // back with the next kinematics job and the element stay failed without
     // a report.
+    // An explosive whose equilibrium failed stops the run at its element,
+    // after the elements before it are reported, as the host update stops.
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       const int32_t code = ia[*s.fail + e - 1];
+      if (code == lee_tarver::stop_flag) {
+        gpu_get_element_array(f, gpu_array_history, ra + *s.history);
+        lee_tarver_stop_from_history(e, f);
+      }
       if (code > 1) report_eroded_element(e, f, code);
     }
   }

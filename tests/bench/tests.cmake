@@ -43,3 +43,9 @@ if(benchmark_FOUND)
   add_executable(gpu_element_jobs_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_element_jobs_bench.cpp)
   target_link_libraries(gpu_element_jobs_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The reactive explosive's device unit on 10^6 points (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_explosive_unit_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_explosive_unit_bench.cpp)
+  target_link_libraries(gpu_explosive_unit_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

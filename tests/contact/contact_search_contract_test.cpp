@@ -115,8 +115,12 @@ class ContactSearchContract : public ContactStepTest {
     contact_rdat(1, contact_rword::max_initial_penetration) = 2 * g;
     solid_behind_square_1();
     step_clock.step = 1e-4;
-    // A first step leaves penetration records, friction springs and lists.
     contact_step_cpu();
+  }
+  // The first step's search, then the second step's contact update: the
+  // first leaves penetration records, friction springs and lists, and the
+  // upper square slides.
+  void second_step() {
     contact_search_thread();
     next_step(1e-4);
     for (int32_t node = 5; node <= 8; ++node) move_node(node, {0.002, 0.0, 0.0});
@@ -148,9 +152,10 @@ class ContactSearchContract : public ContactStepTest {
   }
 };
 
-}  // namespace
-
-TEST_F(ContactSearchContract, SearchBesideAMainThreadWritingEverythingElseGivesTheResultsOfTheSearchAlone) {
+// The search from the state the contact update left: alone, and on its
+// thread beside a main thread that writes every segment outside the
+// contract's tables.
+void expect_contract_holds() {
   Coverage writes, both;
   writes.add(contact_search_writes());
   both.add(contact_search_writes());
@@ -188,10 +193,22 @@ TEST_F(ContactSearchContract, SearchBesideAMainThreadWritingEverythingElseGivesT
       << "the search read what the main thread writes beside it";
 }
 
+}  // namespace
+
+TEST_F(ContactSearchContract, FirstStepSearchBesideAMainThreadWritingEverythingElseGivesItsResultsAlone) {
+  expect_contract_holds();
+}
+
+TEST_F(ContactSearchContract, SlidingStepSearchBesideAMainThreadWritingEverythingElseGivesItsResultsAlone) {
+  second_step();
+  expect_contract_holds();
+}
+
 // The element steps the search combines with the contact steps are those of
 // the moment the search starts: a stress update that stiffens the element
 // meanwhile changes the next step's, not this one's.
 TEST_F(ContactSearchContract, TheElementStepIsTheOneHeldBeforeTheSearchStarts) {
+  second_step();
   const DatabaseImage before = take_image();
   contact_search_thread();
   const double held = contact_rdat(1, contact_rword::time_step);

@@ -62,7 +62,8 @@ TEST_F(BrittleReportTest, ConcreteChecksStopBothTypesUnderTheConcreteCommand) {
   // f_c = 2.1 p_0 passes.
   TearDown();
   SetUp();
-  run("*MAT_CONCRETE\n7, 2300, 12e9, 0, 0, 0, 0, 0\n14e9, 30e9, 20e6, 500e6, 0.05, 0, 4e6, 42e6\n");
+  run("*MAT_CONCRETE\n7, 2300, 12e9, 0, 0, 0, 0, 0\n14e9, 30e9, 20e6, 500e6, 0.05, 0, 4e6, 42e6\n"
+      "0, 0, 0.001, 0.01\n");
   EXPECT_NEAR(parameter(1, 32), 3.0 * 17.0 / 46.0, 1e-15);
 }
 

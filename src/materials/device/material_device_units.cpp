@@ -3,9 +3,12 @@
 
 #include <cmath>
 
+#include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
+#include "materials/device/lee_tarver_unit.h"
+#include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/trip_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
@@ -17,6 +20,9 @@ void install_material_device_units() {
   install_johnson_cook_unit();
   install_zerilli_armstrong_unit();
   install_creep_unit();
+  install_lee_tarver_unit();
+  install_concrete_unit();
+  install_mooney_rivlin_unit();
   install_visco_plastic_unit();
   install_trip_unit();
 }

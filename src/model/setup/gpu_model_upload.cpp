@@ -28,10 +28,12 @@
 #include "model/parts/part_tables.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
+#include "particles/particle_step_gpu.h"
 #include "sms/sms_matrix.h"
 #include "state/family_codes.h"
 #include "state/material_type_codes.h"
 #include "state/mesh_counts.h"
+#include "state/particle_counts.h"
 #include "state/contact_state.h"
 #include "state/run_control.h"
 #include "state/setup_counts.h"
@@ -192,8 +194,10 @@ void gpu_model_upload() {
   handed_segments.clear();
   // Element processing runs on the devices from the hand-over on.
   elements_on_gpu = gpu_switches[2] > 0 && gpu_solver_exists() ? 1 : 0;
-  // Discrete particles on the devices are cleared by the command set-up in
-  // this build: their component is not handed over.
+  // The particle domain goes over first (set-up still turns the particles'
+  // switch off in this build, so it does not yet).
+  if (particles_on_gpu > 0 && particles_active == 1 && gpu_solver_exists())
+    particle_domain_to_gpu(gpu_create_particles);
   if (gpu_switches[2] > 0) {
     classify_gpu_materials();
     // The devices start from the point tables as every host reader sees

@@ -17,33 +17,51 @@ namespace {
   exit_program(1);
 }
 
+bool built_formulation(int32_t code) {
+  for (int32_t built : {1, 2, 3, 4, 5, 10, 101})
+    if (code == built) return true;
+  return false;
+}
+
 void device_create(SphModuleKind kind, const SphCreateParam& param, const std::string& folder) {
   if (kind == SphModuleKind::water_entry_lab)
     refuse(" Error: the SPH water entry lab module (GPU) is not available in this build\n");
-  if (kind == SphModuleKind::two_d) refuse(" Error: the two-dimensional SPH module (GPU) is not available in this build\n");
-  if (param.formulation != 1 && param.formulation != 101)
+  if (!built_formulation(param.formulation))
     refuse(" Error: SPH formulation %d is not available in this build\n", param.formulation);
   // The integration has no one-dimensional instances: such a module would
   // never move its particles.
   if (param.dimension != 2 && param.dimension != 3)
     refuse(" Error: an SPH module of dimension %d cannot be integrated (two or three dimensions only)\n",
            param.dimension);
+  if (kind == SphModuleKind::two_d) {
+    delete sph_2d_instance;
+    sph_2d_instance = new Sph2D(param, folder);
+    return;
+  }
   delete sph_fluid_instance;
   sph_fluid_instance = new SphFluid(param, folder);
 }
 
 void device_step(SphModuleKind kind, const SphStepParam& param) {
   if (kind == SphModuleKind::fluid && sph_fluid_instance != nullptr) sph_fluid_instance->run_step(param);
+  if (kind == SphModuleKind::two_d && sph_2d_instance != nullptr) sph_2d_instance->run_step(param);
 }
 
+// Every existing module counts and is destroyed, the two-dimensional one
+// too: its device memory, its timing table and its share of the memory
+// report would otherwise be lost.
 void device_memory(int32_t& count) {
-  if (sph_fluid_instance == nullptr) return;
-  count += static_cast<int32_t>(std::max<uint64_t>(1, sph_fluid_instance->memory_estimate_bytes() >> 20));
+  for (const SphFluid* module : {static_cast<const SphFluid*>(sph_fluid_instance),
+                                 static_cast<const SphFluid*>(sph_2d_instance)})
+    if (module != nullptr)
+      count += static_cast<int32_t>(std::max<uint64_t>(1, module->memory_estimate_bytes() >> 20));
 }
 
 void device_destroy() {
   delete sph_fluid_instance;
   sph_fluid_instance = nullptr;
+  delete sph_2d_instance;
+  sph_2d_instance = nullptr;
 }
 
 }  // namespace

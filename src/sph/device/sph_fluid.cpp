@@ -66,7 +66,8 @@ const char* formulation_line(int32_t formulation) {
 
 }  // namespace
 
-SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder) {
+SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d) {
+  two_d_ = two_d;
   folder_ = folder;
   info_path_ = folder + "sph.info";
   for (auto& t : timings_) t = std::make_unique<TimingRecord>(info_path_);
@@ -84,6 +85,9 @@ SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder) {
   allocate();
   upload_initial(param);
   write_info();
+  // The two-dimensional module's kernels are two-dimensional whatever its
+  // record says.
+  if (two_d_) dimension_ = 2;
 }
 
 SphFluid::~SphFluid() {
@@ -105,7 +109,9 @@ SphFluid::~SphFluid() {
                     a_.material_index, a_.property_table, a_.lighting_time,   a_.hash,           a_.particle_index,
                     a_.cell_start,   a_.cell_end,         a_.sorted_pos,      a_.sorted_vel,     a_.sorted_rho,
                     a_.sorted_pressure, a_.sorted_energy, a_.sorted_sound_speed, a_.sorted_state, a_.sorted_material,
-                    a_.viscosity_switch};
+                    a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho,
+                    a_.pos_old,      a_.ale_volume,       a_.ale_volume_old,  a_.renorm_diag,    a_.renorm_upper,
+                    a_.density_gradient, a_.free_surface};
   for (void* array : arrays) tracked_cuda_free(array, __FILE__, __LINE__);
   // The cache's blocks go back before a reset, which would take them away
   // from under it.
@@ -187,6 +193,17 @@ void SphFluid::allocate() {
   a_.sorted_state = words(n);
   a_.sorted_material = words(n);
   if (formulation_ == 101) a_.viscosity_switch = floats(n);
+  if (formulation_ == 3)
+    for (float** grad : {&a_.grad_vx, &a_.grad_vy, &a_.grad_vz, &a_.grad_rho}) *grad = floats(3 * n);
+  if (formulation_ == 4) {
+    for (float** matrix : {&a_.renorm_diag, &a_.renorm_upper, &a_.density_gradient}) *matrix = floats(3 * n);
+    a_.free_surface = floats(n);
+  }
+  if (formulation_ == 10) {
+    a_.pos_old = vec4();
+    a_.ale_volume = floats(n);
+    a_.ale_volume_old = floats(n);
+  }
   a_.n_particles = n_particles_;
   a_.n_cells = n_cells_;
 }
@@ -241,6 +258,17 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     copy_to_device(a_.energy, param.restart_flag != 0 ? param.eint : start_energy.data(), 4 * n, __LINE__);
     copy_to_device(a_.energy_old, start_energy.data(), 4 * n, __LINE__);
     if (a_.viscosity_switch != nullptr) launch_set_mem_float(a_.viscosity_switch, 0.0f, n);
+    for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
+    for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
+    zero(a_.free_surface, n);
+    if (a_.ale_volume != nullptr) {
+      // The particle volume m / rho, from the host arrays (a restart's too).
+      std::vector<float> volume(n);
+      for (uint64_t i = 0; i < n; ++i) volume[i] = param.velo[4 * i + 3] / param.density[i];
+      copy_to_device(a_.ale_volume, volume.data(), 4 * n, __LINE__);
+      copy_to_device(a_.ale_volume_old, volume.data(), 4 * n, __LINE__);
+      copy_to_device(a_.pos_old, param.coord, 16 * n, __LINE__);
+    }
   }
   if (gpu_memory_counting_mode) return;
   box_min_ = static_cast<float*>(tracked_host_malloc(3 * sizeof(float), __FILE__, __LINE__));
@@ -319,7 +347,13 @@ void SphFluid::run_step(const SphStepParam& step) {
     copy_to_device(a_.state, step.fail, 4 * static_cast<uint64_t>(n_particles_), __LINE__);
   }
   update_bounds();
-  advance(step);
+  if (two_d_ && formulation_ != 1) {
+    // Nothing moves: no energy, no step bound.
+    *step.energy_increment = 0.0f;
+    *step.dt_sph = sph_no_step_limit;
+  } else {
+    advance(step);
+  }
   download(step);
 }
 
@@ -435,8 +469,12 @@ void SphFluid::prepare_grid(const SphStepParam& step) {
 
 void SphFluid::advance(const SphStepParam& step) {
   prepare_grid(step);
-  if (formulation_ == 101)
+  if (two_d_)
+    chain_classic(step);
+  else if (formulation_ == 101)
     chain_symplectic(step);
+  else if (formulation_ == 10)
+    chain_ale(step);
   else
     chain_classic(step);
 }
@@ -451,7 +489,31 @@ void SphFluid::momentum_phase(const SphStepParam& step, bool symplectic) {
     launch_sph_acceleration(a_, step.dt, dimension_);
   } else {
     zero(a_.density_rate, n);
-    launch_sph_momentum(a_, step.dt, dimension_);
+    if (two_d_) {
+      launch_sph2D_momentum(a_, grid_params_, step.dt);
+    } else if (formulation_ == 5) {
+      launch_sph_momentumST(a_, grid_params_, step.dt, dimension_);
+    } else if (formulation_ == 3) {
+      for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
+      launch_sph_gradient(a_, grid_params_, dimension_);
+      launch_sph_momentum_godunov(a_, grid_params_, step.dt, dimension_);
+    } else if (formulation_ == 4) {
+      for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
+      zero(a_.free_surface, n);
+      launch_sph_renormalized(a_, grid_params_, dimension_);
+      launch_eigen_symmetric_matrix(a_);
+      launch_inverse_symmetric_matrix(a_, dimension_);
+      launch_sph_density_grad_renormalized(a_, dimension_);
+      zero(a_.xsph_sum, 4 * n);
+      zero(a_.force, 4 * n);
+      zero(a_.density_rate, n);
+      zero(a_.energy_rate, n);
+      launch_sph_momentum_renormalized(a_, step.dt, dimension_);
+    } else if (formulation_ == 2) {
+      launch_sph_momentum_multifluid(a_, grid_params_, step.dt, dimension_);
+    } else {
+      launch_sph_momentum(a_, step.dt, dimension_);
+    }
   }
   *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
 }
@@ -489,12 +551,42 @@ void SphFluid::chain_symplectic(const SphStepParam& step) {
   launch_sph_emitter(a_, clock);
 }
 
+void SphFluid::ale_rates(const SphStepParam& step) {
+  Timed timed(timings_[sph_timing_momentum]->compute);
+  const uint64_t n = n_particles_;
+  launch_set_mem_float(reinterpret_cast<float*>(a_.force), 0.0f, 4 * n);
+  launch_set_mem_float(reinterpret_cast<float*>(a_.xsph_sum), 0.0f, 4 * n);
+  launch_set_mem_float(a_.density_rate, 0.0f, n);
+  launch_set_mem_float(a_.energy_rate, 0.0f, n);
+  launch_sph_riemann(a_, grid_params_, step.dt, dimension_);
+  *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
+}
+
+void SphFluid::chain_ale(const SphStepParam& step) {
+  const SphStepClock clock{step.dt, step.dt_prev, step.time};
+  sort_particles();
+  { Timed timed(timings_[sph_timing_density]->compute); }
+  ale_rates(step);
+  {
+    Timed timed(timings_[sph_timing_integration]->compute);
+    launch_sph_integration_riemann1(a_, grid_params_, clock, dimension_, symmetry_plane_);
+  }
+  // The second rates are those of the half-step state: the sorted copies
+  // and the cell tables are made again from it.
+  sort_particles();
+  ale_rates(step);
+  Timed timed(timings_[sph_timing_integration]->compute);
+  launch_sph_integration_riemann2(a_, grid_params_, clock, dimension_, symmetry_plane_);
+  *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n_particles_, allocator_, nullptr);
+}
+
 void SphFluid::download(const SphStepParam& step) {
   Timed timed(timings_[sph_timing_integration]->receive);
   const uint64_t n = n_particles_;
   copy_to_host(step.coord, a_.pos, 4 * static_cast<uint64_t>(len_pos_), __LINE__);
   copy_to_host(step.velo, a_.vel, 4 * static_cast<uint64_t>(len_vel_), __LINE__);
   copy_to_host(step.pres, a_.pressure, 4 * n, __LINE__);
+  if (formulation_ == 4) copy_to_host(step.free_surface, a_.free_surface, 4 * n, __LINE__);
   copy_to_host(step.density, a_.rho, 4 * n, __LINE__);
   copy_to_host(step.eint, a_.energy, 4 * n, __LINE__);
   copy_to_host(step.fail, a_.state, 4 * n, __LINE__);

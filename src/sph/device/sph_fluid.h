@@ -22,7 +22,8 @@
 
 class SphFluid {
  public:
-  SphFluid(const SphCreateParam& param, const std::string& folder);
+  // two_d: the two-dimensional module (Sph2D below).
+  SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d = false);
   ~SphFluid();
   SphFluid(const SphFluid&) = delete;
   SphFluid& operator=(const SphFluid&) = delete;
@@ -71,7 +72,11 @@ class SphFluid {
   void momentum_phase(const SphStepParam& step, bool symplectic);
   void chain_classic(const SphStepParam& step);
   void chain_symplectic(const SphStepParam& step);
+  // ALE-SPH: the rates of the current state, then its two halves.
+  void ale_rates(const SphStepParam& step);
+  void chain_ale(const SphStepParam& step);
 
+  bool two_d_ = false;
   uint32_t n_particles_ = 0;
   int32_t n_prop_sets_ = 0;
   uint32_t n_cells_ = 0;
@@ -96,8 +101,19 @@ class SphFluid {
   SphKernelArrays a_;
 };
 
+// The two-dimensional fluid: the Classic chain with the fluid kernels'
+// two-dimensional instances and its own momentum sums (x-y plane, density
+// diffusion); a module of any other formulation uploads, bounds and
+// downloads its particles but never moves them.
+class Sph2D : public SphFluid {
+ public:
+  Sph2D(const SphCreateParam& param, const std::string& folder) : SphFluid(param, folder, true) {}
+};
+
 // The module's timing records, in the order of the table.
 enum SphTiming : int32_t { sph_timing_sort = 0, sph_timing_density, sph_timing_momentum, sph_timing_integration };
 
 // The single fluid instance, null until created.
 inline SphFluid* sph_fluid_instance = nullptr;
+// The single two-dimensional instance, null until created.
+inline Sph2D* sph_2d_instance = nullptr;

@@ -53,6 +53,25 @@ struct SphKernelArrays {
   uint32_t* sorted_state = nullptr;
   uint32_t* sorted_material = nullptr;
   float* viscosity_switch = nullptr;  // symplectic scheme only
+  // Godunov scheme only: the gradients of vx, vy, vz and the density, three
+  // floats per particle in cell order.
+  float* grad_vx = nullptr;
+  float* grad_vy = nullptr;
+  float* grad_vz = nullptr;
+  float* grad_rho = nullptr;
+  // Renormalized Classic only: the renormalization matrix (diagonal and
+  // upper entries, xy yz xz; then its inverse) and the corrected density
+  // gradient, three floats per particle in cell order, and the free-surface
+  // indicator (smallest eigenvalue) per particle.
+  float* renorm_diag = nullptr;
+  float* renorm_upper = nullptr;
+  float* density_gradient = nullptr;
+  float* free_surface = nullptr;
+  // ALE-SPH only: the positions at the start of the step, the particle
+  // volume m / rho and its start value.
+  SphVec4* pos_old = nullptr;
+  float* ale_volume = nullptr;
+  float* ale_volume_old = nullptr;
   uint32_t n_particles = 0;
   uint32_t n_cells = 0;
 };
@@ -90,6 +109,39 @@ void launch_sph_sort_density(const SphKernelArrays& a);
 void launch_sph_density(const SphKernelArrays& a, int32_t dimension);
 // Clear reduce_buffer, then the classic sums of every rate.
 void launch_sph_momentum(const SphKernelArrays& a, float dt, int32_t dimension);
+// Clear reduce_buffer, then the sums of the surface-tension or the
+// multifluid formulation (their unit uploads the step's grid block first).
+void launch_sph_momentumST(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
+                           int32_t dimension);
+void launch_sph_momentum_multifluid(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
+                                    int32_t dimension);
+// The Godunov scheme (blocks of 128; its unit uploads the step's grid block
+// first): the gradients of velocity and density in cell order, then the
+// pair Riemann problems (clears reduce_buffer first).
+void launch_sph_gradient(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
+void launch_sph_momentum_godunov(const SphKernelArrays& a, const SphGridParams& grid_params, float dt,
+                                 int32_t dimension);
+// Renormalized Classic (its unit uploads the step's grid block with the
+// first launch): the matrix, its smallest eigenvalue, its inverse (2 and 3
+// dimensions only), the corrected density gradient, then the rates (clears
+// reduce_buffer first).
+void launch_sph_renormalized(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
+void launch_eigen_symmetric_matrix(const SphKernelArrays& a);
+void launch_inverse_symmetric_matrix(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_density_grad_renormalized(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_momentum_renormalized(const SphKernelArrays& a, float dt, int32_t dimension);
+// ALE-SPH (its unit uploads the step's grid block first): the rates
+// (clears reduce_buffer first), and the two halves of its integration, each
+// followed by its ghost mirror when symmetry_plane > 0 (instances for
+// dimensions 2 and 3 only).
+void launch_sph_riemann(const SphKernelArrays& a, const SphGridParams& grid_params, float dt, int32_t dimension);
+void launch_sph_integration_riemann1(const SphKernelArrays& a, const SphGridParams& grid_params,
+                                     const SphStepClock& clock, int32_t dimension, int32_t symmetry_plane);
+void launch_sph_integration_riemann2(const SphKernelArrays& a, const SphGridParams& grid_params,
+                                     const SphStepClock& clock, int32_t dimension, int32_t symmetry_plane);
+// The two-dimensional module's sums (clears reduce_buffer first; its unit
+// uploads the step's grid block).
+void launch_sph2D_momentum(const SphKernelArrays& a, const SphGridParams& grid_params, float dt);
 // Clear reduce_buffer, then the symplectic acceleration.
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension);
 

@@ -16,6 +16,7 @@
 
 #include "sph/device/sph_equation_of_state.h"
 #include "sph/device/sph_fluid_kernels.h"
+#include "sph/device/sph_ghost_mirror.h"
 #include "sph/device/sph_kernel_launch.h"
 
 namespace {
@@ -177,38 +178,7 @@ __global__ void kernel_sph_integration_acc(SphKernelArrays a, SphStepClock clock
   a.reduce_buffer[i] = sph_step_estimate(set, p.w, a.sound_speed[i], -a.density_rate[i] / rho, v.w, 0.0f, false);
 }
 
-// A four-value record of the parent, mirrored at the symmetry plane (the
-// fourth value, a smoothing length or a mass, unchanged).
-__device__ inline SphVec4 sph_mirror(SphVec4 v, int32_t plane) {
-  if (plane == 1) v.x = -v.x;
-  if (plane == 2) v.y = -v.y;
-  if (plane == 3) v.z = -v.z;
-  return v;
-}
-
-// The parent (0-based) of ghost i, or -1 when i is no ghost or removed.
-__device__ inline int64_t sph_ghost_parent(const SphKernelArrays& a, uint32_t i) {
-  if (i >= a.n_particles || sph_is_removed(a.state[i]) || a.ghost[i] < 1) return -1;
-  return a.ghost[i] - 1;
-}
-
-__device__ inline void sph_mirror_scalars(const SphKernelArrays& a, uint32_t i, int64_t j) {
-  a.rho[i] = a.rho[j];
-  a.energy[i] = a.energy[j];
-  a.pressure[i] = a.pressure[j];
-  a.sound_speed[i] = a.sound_speed[j];
-}
-
-__global__ void kernel_sph_ghost_symmetry_step1(SphKernelArrays a, int32_t plane) {
-  const uint32_t i = sph_thread_index();
-  const int64_t j = sph_ghost_parent(a, i);
-  if (j < 0) return;
-  a.vel[i] = sph_mirror(a.vel[j], plane);
-  a.vel_old[i] = sph_mirror(a.vel_old[j], plane);
-  sph_mirror_scalars(a, i, j);
-  a.rho_old[i] = a.rho_old[j];
-  a.energy_old[i] = a.energy_old[j];
-}
+__global__ void kernel_sph_ghost_symmetry_step1(SphKernelArrays a, int32_t plane) { sph_mirror_half_step(a, plane); }
 
 // After the second half (and the symplectic acceleration): position and
 // velocity.

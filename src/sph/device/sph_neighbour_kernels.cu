@@ -9,6 +9,7 @@
 #include "gpu/kernels/vector_operations.h"
 #include "sph/device/sph_fluid_kernels.h"
 #include "sph/device/sph_kernel_launch.h"
+#include "sph/device/sph_pair_sums.h"
 
 KESTOVA_DEVICE_CONSTANT(SphGridParams, dp_params);
 
@@ -88,110 +89,6 @@ __global__ void kernel_sph_sort_density(SphKernelArrays a) {
   a.sorted_sound_speed[s] = a.sound_speed[k];
 }
 
-// The cubic B-spline with support 2 h: its value and gradient coefficients
-// by dimension (3/(2 pi), 15/(7 pi), 1 over h^D).
-template <uint32_t D>
-struct SphSpline;
-template <>
-struct SphSpline<3> {
-  static constexpr float w = 0.47746482f, grad = 0.47746482f;
-};
-template <>
-struct SphSpline<2> {
-  static constexpr float w = 0.68209261f, grad = 0.68208998f;
-};
-template <>
-struct SphSpline<1> {
-  static constexpr float w = 1.0f, grad = 1.0f;
-};
-
-template <uint32_t D>
-__device__ inline float sph_power(float h) {
-  return D == 3 ? h * h * h : (D == 2 ? h * h : h);
-}
-
-// The pair of particles i (the thread's) and j.
-struct SphPair {
-  float dx, dy, dz;  // x_i - x_j
-  float r;
-  float h;           // mean smoothing length
-  float w;           // kernel value
-  float gx, gy, gz;  // kernel gradient with respect to x_i
-};
-
-// Kernel value and gradient of a pair at distance r < 2h.
-template <uint32_t D>
-__device__ inline void sph_spline(SphPair& pair) {
-  const float q = pair.r / pair.h;
-  const float hd = sph_power<D>(pair.h);
-  const float sw = SphSpline<D>::w / hd, sg = SphSpline<D>::grad / hd;
-  float factor = 0.0f;
-  if (q <= 1.0f) {
-    pair.w = sw * (2.0f / 3.0f - q * q + 0.5f * q * q * q);
-    factor = sg * (1.5f * q - 2.0f) / (pair.h * pair.h);
-  } else {
-    const float t = 2.0f - q;
-    pair.w = sw * t * t * t / 6.0f;
-    factor = -sg * t * t / (2.0f * pair.h) / pair.r;
-  }
-  pair.gx = factor * pair.dx;
-  pair.gy = factor * pair.dy;
-  pair.gz = factor * pair.dz;
-}
-
-// The three coordinates of a home coordinate and its two neighbours on an
-// axis, reduced modulo the axis count; an axis of one or two cells would
-// name a cell twice, and the repeats are marked so that no neighbour is
-// counted twice.
-__device__ inline void sph_axis_cells(int32_t home, uint32_t count, uint32_t cells[3], bool repeat[3]) {
-  for (int32_t d = 0; d < 3; ++d) {
-    cells[d] = (static_cast<uint32_t>(home) + static_cast<uint32_t>(d - 1)) % count;
-    repeat[d] = false;
-    for (int32_t e = 0; e < d; ++e)
-      if (cells[e] == cells[d]) repeat[d] = true;
-  }
-}
-
-// Visits every neighbour j of sorted position i in the 27 cells around its
-// home cell (z outermost, x innermost; ascending sorted positions within a
-// cell) that is not i, not removed, closer than 2 h and farther than 1e-15.
-template <uint32_t D, typename Visit>
-__device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, uint32_t i, const SphVec4& pi, Visit visit) {
-  const SphGridParams& g = dp_params;
-  uint32_t cx[3], cy[3], cz[3];
-  bool rx[3], ry[3], rz[3];
-  sph_axis_cells(sph_cell_coordinate(pi.x, g.grid_origin[0], g.cell_size[0]), g.grid_cells[0], cx, rx);
-  sph_axis_cells(sph_cell_coordinate(pi.y, g.grid_origin[1], g.cell_size[1]), g.grid_cells[1], cy, ry);
-  sph_axis_cells(sph_cell_coordinate(pi.z, g.grid_origin[2], g.cell_size[2]), g.grid_cells[2], cz, rz);
-  for (int32_t oz = 0; oz < 3; ++oz) {
-    if (rz[oz]) continue;
-    for (int32_t oy = 0; oy < 3; ++oy) {
-      if (ry[oy]) continue;
-      for (int32_t ox = 0; ox < 3; ++ox) {
-        if (rx[ox]) continue;
-        const uint32_t cell = (cz[oz] * g.grid_cells[1] + cy[oy]) * g.grid_cells[0] + cx[ox];
-        const uint32_t start = a.cell_start[cell];
-        if (start == 0xffffffffu) continue;
-        const uint32_t end = a.cell_end[cell];
-        if (start >= end) continue;
-        for (uint32_t j = start; j < end; ++j) {
-          if (j == i || sph_is_removed(a.sorted_state[j])) continue;
-          const SphVec4 pj = a.sorted_pos[j];
-          SphPair pair;
-          pair.dx = pi.x - pj.x;
-          pair.dy = pi.y - pj.y;
-          pair.dz = pi.z - pj.z;
-          pair.r = sqrtf(pair.dx * pair.dx + pair.dy * pair.dy + pair.dz * pair.dz);
-          pair.h = 0.5f * (pi.w + pj.w);
-          if (!(pair.r < 2.0f * pair.h) || !(pair.r > 1e-15f)) continue;
-          sph_spline<D>(pair);
-          visit(j, pair);
-        }
-      }
-    }
-  }
-}
-
 template <uint32_t D>
 __global__ void kernel_sph_density(SphKernelArrays a) {
   const uint32_t i = sph_thread_index();
@@ -199,7 +96,7 @@ __global__ void kernel_sph_density(SphKernelArrays a) {
   const SphVec4 pi = a.sorted_pos[i];
   const SphVec4 vi = a.sorted_vel[i];
   float rate = 0.0f;
-  sph_for_each_neighbour<D>(a, i, pi, [&](uint32_t j, const SphPair& pair) {
+  sph_for_each_neighbour<D>(a, dp_params, i, pi, [&](uint32_t j, const SphPair& pair) {
     const SphVec4 vj = a.sorted_vel[j];
     const float rho_j = a.sorted_rho[j];
     const float vg = (vi.x - vj.x) * pair.gx + (vi.y - vj.y) * pair.gy + (vi.z - vj.z) * pair.gz;
@@ -208,84 +105,16 @@ __global__ void kernel_sph_density(SphKernelArrays a) {
   a.density_rate[a.particle_index[i]] = rate;
 }
 
-// The classic momentum sums (Switched: the symplectic acceleration, whose
-// artificial viscosity is scaled by the pair's mean switch, with neither
-// laminar viscosity nor density rate).
-template <uint32_t D, bool Switched>
-__device__ inline void sph_momentum_sums(const SphKernelArrays& a, float dt) {
-  const uint32_t i = sph_thread_index();
-  if (i >= a.n_particles || a.sorted_state[i] != sph_state_active) return;
-  const SphGridParams& g = dp_params;
-  const SphVec4 pi = a.sorted_pos[i];
-  const SphVec4 vi = a.sorted_vel[i];
-  const float rho_i = a.sorted_rho[i];
-  const float p_i = a.sorted_pressure[i];
-  const float c_i = a.sorted_sound_speed[i];
-  const float f_i = Switched ? a.viscosity_switch[i] : 0.0f;
-  float ax = 0.0f, ay = 0.0f, az = 0.0f, rho_rate = 0.0f, e_rate = 0.0f, dissipation = 0.0f;
-  float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-  sph_for_each_neighbour<D>(a, i, pi, [&](uint32_t j, const SphPair& pair) {
-    const SphVec4 vj = a.sorted_vel[j];
-    const float rho_j = a.sorted_rho[j];
-    const float p_j = a.sorted_pressure[j];
-    const float vx = vi.x - vj.x, vy = vi.y - vj.y, vz = vi.z - vj.z;
-    const float vol = vj.w / rho_j;
-    const float gx = vol * pair.gx, gy = vol * pair.gy, gz = vol * pair.gz;
-    const float eps = pair.r * pair.r + 0.01f * pair.h * pair.h;
-    const float xv = pair.dx * vx + pair.dy * vy + pair.dz * vz;
-    const float mu_ij = pair.h * fminf(0.0f, xv) / eps;
-    const float c_bar = 0.5f * (c_i + a.sorted_sound_speed[j]);
-    float pi_ij = (g.visc_beta * mu_ij * mu_ij - g.visc_alpha * c_bar * mu_ij) * 2.0f / (rho_i + rho_j);
-    if (Switched) pi_ij *= 0.5f * (f_i + a.viscosity_switch[j]);
-    const float vg = vx * gx + vy * gy + vz * gz;
-    const float pressure_term = (p_i + p_j) / rho_i;
-    const float viscous_term = rho_j * pi_ij;
-    ax += -pressure_term * gx - viscous_term * gx;
-    ay += -pressure_term * gy - viscous_term * gy;
-    az += -pressure_term * gz - viscous_term * gz;
-    e_rate += (p_i / rho_i) * vg + 0.5f * rho_j * pi_ij * vg;
-    dissipation += 0.5f * rho_j * pi_ij * vg;
-    if (!Switched) {
-      const float kappa = 2.0f * g.viscosity * (pair.dx * gx + pair.dy * gy + pair.dz * gz) / (rho_i * eps);
-      ax += kappa * vx;
-      ay += kappa * vy;
-      az += kappa * vz;
-      e_rate -= 0.5f * kappa * (vx * vx + vy * vy + vz * vz);
-      rho_rate += rho_i * vg;
-    }
-    const float xsph = -2.0f * vj.w * pair.w / (rho_i + rho_j);
-    sx += xsph * vx;
-    sy += xsph * vy;
-    sz += xsph * vz;
-  });
-  const uint32_t k = a.particle_index[i];
-  const float m = vi.w;
-  if (!Switched) a.density_rate[k] = rho_rate;
-  a.force[k] = {m * ax, m * ay, m * az, Switched ? 0.0f : m * rho_rate};
-  a.energy_rate[k] = e_rate;
-  if (a.ghost[k] == 0) a.reduce_buffer[k] = m * dissipation * dt;
-  a.xsph_sum[k] = {sx, sy, sz, 0.0f};
-}
-
 template <uint32_t D>
 __global__ void kernel_sph_momentum(SphKernelArrays a, float dt) {
-  sph_momentum_sums<D, false>(a, dt);
+  sph_momentum_sums<D, SphMomentumKind::classic>(a, dp_params, dt);
 }
 
 template <uint32_t D>
 __global__ void kernel_sph_acceleration(SphKernelArrays a, float dt) {
-  sph_momentum_sums<D, true>(a, dt);
+  sph_momentum_sums<D, SphMomentumKind::switched>(a, dp_params, dt);
 }
 
-template <auto K1, auto K2, auto K3, typename... Args>
-void sph_launch_by_dimension(const char* label, int32_t dimension, uint32_t n, int32_t line, Args... args) {
-  if (dimension == 1)
-    sph_launch<K1>(label, 1, n, __FILE__, line, args...);
-  else if (dimension == 2)
-    sph_launch<K2>(label, 2, n, __FILE__, line, args...);
-  else
-    sph_launch<K3>(label, 3, n, __FILE__, line, args...);
-}
 
 // The dissipated energy of particles the kernel skips reads 0.
 void clear_reduce_buffer(const SphKernelArrays& a) { launch_set_mem_float(a.reduce_buffer, 0.0f, a.n_particles); }
@@ -315,17 +144,17 @@ void launch_sph_sort_density(const SphKernelArrays& a) {
 
 void launch_sph_density(const SphKernelArrays& a, int32_t dimension) {
   sph_launch_by_dimension<kernel_sph_density<1>, kernel_sph_density<2>, kernel_sph_density<3>>(
-      "kernel_sph_density", dimension, a.n_particles, __LINE__, a);
+      "kernel_sph_density", dimension, a.n_particles, __FILE__, __LINE__, a);
 }
 
 void launch_sph_momentum(const SphKernelArrays& a, float dt, int32_t dimension) {
   clear_reduce_buffer(a);
   sph_launch_by_dimension<kernel_sph_momentum<1>, kernel_sph_momentum<2>, kernel_sph_momentum<3>>(
-      "kernel_sph_momentum", dimension, a.n_particles, __LINE__, a, dt);
+      "kernel_sph_momentum", dimension, a.n_particles, __FILE__, __LINE__, a, dt);
 }
 
 void launch_sph_acceleration(const SphKernelArrays& a, float dt, int32_t dimension) {
   clear_reduce_buffer(a);
   sph_launch_by_dimension<kernel_sph_acceleration<1>, kernel_sph_acceleration<2>, kernel_sph_acceleration<3>>(
-      "kernel_sph_acceleration", dimension, a.n_particles, __LINE__, a, dt);
+      "kernel_sph_acceleration", dimension, a.n_particles, __FILE__, __LINE__, a, dt);
 }

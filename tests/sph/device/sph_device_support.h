@@ -188,6 +188,13 @@ class SphDevice : public testing::Test {
     return *module_;
   }
   std::string folder() const { return folder_.string() + "/"; }
+  // The grid of a first step over the module's particles, sorted into it.
+  void first_grid(SphFluid& m, Particles& p) {
+    Step step(p, 1e-5f, 1e-20f);
+    m.update_bounds();
+    m.prepare_grid(step.param);
+    m.sort_particles();
+  }
 
   fs::path folder_;
   std::unique_ptr<SphFluid> module_;

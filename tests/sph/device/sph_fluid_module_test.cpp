@@ -68,11 +68,11 @@ TEST_F(SphFluidModule, CreationRefusesWhatThisBuildCannotRun) {
     const char* message;
   };
   const Case cases[] = {
-      {SphModuleKind::fluid, 3, 3, true, " Error: SPH formulation 3 is not available in this build"},
+      {SphModuleKind::fluid, 7, 3, true, " Error: SPH formulation 7 is not available in this build"},
       {SphModuleKind::fluid, 1000, 3, true, " Error: SPH formulation 1000 is not available in this build"},
       {SphModuleKind::fluid, 1, 1, true, "an SPH module of dimension 1 cannot be integrated"},
       {SphModuleKind::water_entry_lab, 1, 3, true, "water entry lab module (GPU) is not available in this build"},
-      {SphModuleKind::two_d, 1, 2, true, "two-dimensional SPH module (GPU) is not available in this build"},
+      {SphModuleKind::two_d, 1000, 2, true, " Error: SPH formulation 1000 is not available in this build"},
       {SphModuleKind::fluid, 1, 3, false,
        "\n Error: All CUDA 1.3 (or higher) capable devices are either busy or unavailable.\n"},
   };

@@ -11,33 +11,12 @@
 #include <string>
 
 #include "run/kestova_run.h"
+#include "sph_device_run.h"
 
 namespace {
 
-using kestova_run::KestovaRun;
 using kestova_run::RunResult;
-
-class SphDeviceRun : public KestovaRun {
- protected:
-  void SetUp() override {
-    KestovaRun::SetUp();
-    ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
-    // Waiting threads sleep: the tiny kernels of these decks run on every
-    // thread, and spinning ones starve each other on a loaded machine.
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
-  }
-  void TearDown() override {
-    ::unsetenv("KESTOVA_EMULATED_GPUS");
-    ::unsetenv("OMP_WAIT_POLICY");
-    KestovaRun::TearDown();
-  }
-  // The largest time step of a run's dt.out (second column).
-  double largest_step(const std::filesystem::path& dt_file) {
-    double dt = 0.0;
-    for (const auto& row : kestova_run::number_rows(read(dt_file))) dt = std::max(dt, row[1]);
-    return dt;
-  }
-};
+using sph_device_tests::SphDeviceRun;
 
 constexpr double g = 9.81;
 
@@ -140,7 +119,7 @@ TEST_F(SphDeviceRun, DamBreakUnderGravityIsTheSameOnEveryThreadCount) {
       "*CURVE\n\"Earth\"\n    5\n    0.0, 9.81\n    1.0, 9.81\n*LOAD_GRAVITY\n\"Gravity\"\n    3, 5, 0, 0\n"
       "*OUTPUT\n    1.0, 5.0e-4, 1.0\n";
   deck.replace(deck.find("*TIME\n    1.0e-3"), std::string("*TIME\n    1.0e-3").size(), gravity + "*TIME\n    0.01");
-  for (const char* formulation : {"1", "101"}) {
+  for (const char* formulation : {"1", "101", "2", "3", "4", "5", "10"}) {
     SCOPED_TRACE(formulation);
     std::string text = deck;
     text.replace(text.find("    0, 0, 1, 0.0, 2"), std::string("    0, 0, 1, 0.0, 2").size(),

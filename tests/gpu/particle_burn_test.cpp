@@ -1,0 +1,128 @@
+// The burn of the high-explosive particles after the device step: burn
+// times of several steps, of less than a step and not positive, the
+// release kept exactly, ignition by temperature or by detonation time.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "particles/particle_arrays_fixture.h"
+#include "particles/particle_step_gpu.h"
+
+namespace {
+
+// One air particle and two high-explosive particles with burn curves.
+struct BurnFixture : PhaseParticles {
+  std::vector<float> thermal = {0.0f, 0.0f, 0.0f};
+
+  BurnFixture() : PhaseParticles(1, 2, 0, 0) {
+    const float masses[3] = {1.0f, 2.0f, 3.0f}, energies[3] = {5.0f, 7.0f, 11.0f};
+    for (int32_t k = 0; k < 3; ++k) {
+      mass[k] = masses[k];
+      eint[k] = energies[k];
+    }
+    active[1] = active[2] = 0;
+    for (int32_t p = 2; p <= 3; ++p) {
+      float* c = &cinit[5 * (p - 1)];
+      c[0] = 1000.0f;  // ignition temperature
+      c[1] = 1.0f;     // burn curve
+      c[2] = 1.0f;     // unburned
+      c[3] = 0.1f;     // unreacted radius
+      c[4] = 0.5f;     // product radius
+      float* e = &edet[5 * (p - 1)];
+      e[0] = 30.0f;
+      e[1] = -40.0f;
+      e[2] = 10.0f;
+      e[3] = 2500.0f;
+      place(p, 0, 0, 0, 3.0, 0, 0);
+    }
+  }
+
+  double energy(int32_t p) const {
+    const float* v = &velo[4 * (p - 1)];
+    return eint[p - 1] +
+           0.5 * mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+  }
+  double release(int32_t p) const {
+    const float* e = &edet[5 * (p - 1)];
+    return e[3] +
+           0.5 * mass[p - 1] * (double{e[0]} * e[0] + double{e[1]} * e[1] + double{e[2]} * e[2]);
+  }
+};
+
+// Thermal measure of a gas at temperature t (velocity factor 1).
+float thermal_of(double t) {
+  return static_cast<float>(t * 24.9435 / 0.029);
+}
+
+TEST(ParticleBurn, BurnTimesBurnInTheirNumberOfUpdatesAndReleaseExactlyTheWhole) {
+  struct Case {
+    const char* what;
+    double tau_in_steps;
+    int32_t updates;
+  };
+  const Case cases[] = {{"ten steps", 10.0, 10},
+                        {"three steps", 3.0, 3},
+                        {"less than a step", 0.4, 1},
+                        {"zero", 0.0, 1},
+                        {"negative", -2.0, 1}};
+  const double dt = 1e-6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BurnFixture b;
+    b.thermal = {0.0f, thermal_of(2000.0), 0.0f};  // particle 2 hot enough, 3 not
+    const double whole = b.release(2), start = b.energy(2), start_3 = b.energy(3);
+    std::vector<float> radii;
+    int32_t updates = 0;
+    for (int32_t k = 0; k < 20 && b.cinit[7] > 0.0f; ++k) {
+      EXPECT_EQ(burn_high_explosive(b.a, b.thermal.data(), 1.0, k * dt, dt,
+                                    [&](int32_t curve, double temperature, double radius) {
+                                      EXPECT_EQ(curve, 1);
+                                      EXPECT_NEAR(temperature, 2000.0, 1e-3);
+                                      EXPECT_FLOAT_EQ(static_cast<float>(radius), 0.1f);
+                                      return c.tau_in_steps * dt;
+                                    }),
+                1);
+      ++updates;
+      radii.push_back(b.rad[1]);
+      EXPECT_EQ(b.coord[7], b.rad[1]);
+      // The radius follows the burned fraction linearly.
+      EXPECT_NEAR(b.rad[1], 0.1 * b.cinit[7] + 0.5 * (1.0 - b.cinit[7]), 1e-6);
+    }
+    EXPECT_EQ(updates, c.updates);
+    EXPECT_EQ(b.cinit[7], 0.0f);
+    EXPECT_EQ(b.active[1], 1);
+    EXPECT_EQ(b.tdet[1], static_cast<float>((updates - 1) * dt));
+    EXPECT_NEAR(b.energy(2) - start, whole, 1e-6 * whole);
+    EXPECT_FLOAT_EQ(radii.back(), 0.5f);
+    if (c.tau_in_steps == 10.0) {
+      for (size_t k = 0; k < radii.size(); ++k)
+        EXPECT_NEAR(radii[k], 0.1 + 0.04 * (k + 1), 1e-6) << k;
+    }
+    // The cold particle and the air particle are untouched.
+    EXPECT_EQ(b.cinit[12], 1.0f);
+    EXPECT_EQ(b.energy(3), start_3);
+    EXPECT_EQ(b.eint[0], 5.0f);
+  }
+}
+
+TEST(ParticleBurn, DetonationTimeIgnitesAndDetonatedOrCurvelessParticlesDoNotBurn) {
+  BurnFixture b;
+  b.tdet[2] = 0.5f;  // particle 3: its time has come at 0.5
+  b.fdet[1] = 1;     // particle 2: detonated already
+  const auto tau = [](int32_t, double, double) { return 1.0; };
+  EXPECT_EQ(burn_high_explosive(b.a, b.thermal.data(), 1.0, 0.4, 0.1, tau), 0);
+  EXPECT_EQ(burn_high_explosive(b.a, b.thermal.data(), 1.0, 0.5, 0.1, tau), 1);
+  EXPECT_FLOAT_EQ(b.cinit[12], 0.9f);
+  EXPECT_EQ(b.cinit[7], 1.0f);
+  b.cinit[11] = 0.0f;  // no burn curve: never burns
+  b.cinit[12] = 1.0f;
+  EXPECT_EQ(burn_high_explosive(b.a, b.thermal.data(), 1.0, 0.6, 0.1, tau), 0);
+  EXPECT_EQ(b.cinit[12], 1.0f);
+}
+
+TEST(ParticleBurn, TemperatureUsesTheSquareOfTheVelocityFactor) {
+  EXPECT_NEAR(gas_temperature(thermal_of(300.0), 1.0), 300.0, 1e-3);
+  EXPECT_NEAR(gas_temperature(thermal_of(300.0) / 1e6, 1e3), 300.0, 1e-3);
+}
+
+}  // namespace
