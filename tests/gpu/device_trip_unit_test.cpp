@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/model_fixture.h"
+#include "device_unit_comparison.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/material_device_units.h"
@@ -26,6 +27,9 @@
 
 namespace device_trip_unit {
 
+using device_unit_comparison::expect_paths_agree;
+using device_unit_comparison::expect_same_bits;
+using device_unit_comparison::path_names;
 using kernel_test::DeviceArray;
 
 struct Path {
@@ -71,7 +75,7 @@ const Case cases[] = {
 };
 // clang-format on
 
-using Rows = std::vector<std::vector<std::vector<double>>>;  // [step][path][value]
+using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
 void strain_at(const Path& p, double amplitude, int32_t k, double e[6]) {
   double s = static_cast<double>(k) / steps;
@@ -236,28 +240,11 @@ class DeviceTripUnit : public ModelTest {
   }
 };
 
-void expect_rows_agree(const Rows& host, const Rows& device) {
-  for (int32_t p = 0; p < path_count; ++p) {
-    SCOPED_TRACE(paths[p].name);
-    const size_t columns = host[0][static_cast<size_t>(p)].size();
-    std::vector<double> scale(columns, 0.0);
-    for (const auto& step : host)
-      for (size_t q = 0; q < columns; ++q)
-        scale[q] = std::max(scale[q], std::fabs(step[static_cast<size_t>(p)][q]));
-    for (int32_t k = 0; k < steps; ++k) {
-      const auto& h = host[static_cast<size_t>(k)][static_cast<size_t>(p)];
-      const auto& d = device[static_cast<size_t>(k)][static_cast<size_t>(p)];
-      for (size_t q = 0; q < columns; ++q)
-        ASSERT_NEAR(d[q], h[q], 1e-9 * scale[q]) << "step " << k << " value " << q;
-    }
-  }
-}
-
 TEST_F(DeviceTripUnit, FollowsTheHostModelOnEveryPathAndOption) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> prm = parameters(c);
-    expect_rows_agree(run_host(prm, c), run_device(prm, c, 2));
+    expect_paths_agree(run_host(prm, c), run_device(prm, c, 2), 1e-9, path_names(paths));
   }
 }
 
@@ -265,7 +252,7 @@ TEST_F(DeviceTripUnit, GivesTheSameBitsOnOneAndTwoThreads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> prm = parameters(c);
-    EXPECT_EQ(run_device(prm, c, 1), run_device(prm, c, 2));
+    expect_same_bits(run_device(prm, c, 1), run_device(prm, c, 2));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/model_fixture.h"
+#include "device_unit_comparison.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/damage_point.h"
@@ -26,6 +27,9 @@
 
 namespace device_visco_plastic_unit {
 
+using device_unit_comparison::expect_paths_agree;
+using device_unit_comparison::expect_same_bits;
+using device_unit_comparison::path_names;
 using kernel_test::DeviceArray;
 
 // Seven strain paths: the direction of the total strain (engineering
@@ -90,7 +94,7 @@ const Case cases[] = {
 
 // A row a step and path: stress 6, history 20, shear, viscous stiffness,
 // filter factor, failed.
-using Rows = std::vector<std::vector<std::vector<double>>>;  // [step][path][value]
+using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
 class DeviceViscoPlasticUnit : public ModelTest {
  protected:
@@ -247,30 +251,14 @@ class DeviceViscoPlasticUnit : public ModelTest {
   }
 };
 
-// Each value within 1e-9 of the largest magnitude of its column on the path.
-void expect_rows_agree(const Rows& host, const Rows& device) {
-  for (int32_t p = 0; p < path_count; ++p) {
-    SCOPED_TRACE(paths[p].name);
-    const size_t columns = host[0][static_cast<size_t>(p)].size();
-    std::vector<double> scale(columns, 0.0);
-    for (const auto& step : host)
-      for (size_t q = 0; q < columns; ++q)
-        scale[q] = std::max(scale[q], std::fabs(step[static_cast<size_t>(p)][q]));
-    for (int32_t k = 0; k < steps; ++k) {
-      const auto& h = host[static_cast<size_t>(k)][static_cast<size_t>(p)];
-      const auto& d = device[static_cast<size_t>(k)][static_cast<size_t>(p)];
-      for (size_t q = 0; q < columns; ++q)
-        ASSERT_NEAR(d[q], h[q], 1e-9 * scale[q]) << "step " << k << " value " << q;
-    }
-  }
-}
-
+// Each value within 1e-9 of the largest magnitude of its quantity on the
+// path.
 TEST_F(DeviceViscoPlasticUnit, FollowsTheHostModelOnEveryPathAndOption) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> prm = parameters(c);
     const Rows device = run_device(prm, c.temperature, 2);
-    expect_rows_agree(run_host(prm, c.temperature), device);
+    expect_paths_agree(run_host(prm, c.temperature), device, 1e-9, path_names(paths));
     // Each damage model is seen at work: with erosion flag 1 some path
     // fails, so the comparison covers failed points too.
     if (c.erosion_flag == 1) {
@@ -285,7 +273,7 @@ TEST_F(DeviceViscoPlasticUnit, GivesTheSameBitsOnOneAndTwoThreads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<double> prm = parameters(c);
-    EXPECT_EQ(run_device(prm, c.temperature, 1), run_device(prm, c.temperature, 2));
+    expect_same_bits(run_device(prm, c.temperature, 1), run_device(prm, c.temperature, 2));
   }
 }
 
