@@ -78,8 +78,10 @@ cudaError_t ConjugateGradient::second_setup_job() {
     check_cuda(cudaMemcpy(values_, record_.values, entries * 4, cudaMemcpyHostToDevice), source_file, __LINE__);
     check_cuda(cudaMemcpy(columns_, record_.columns, entries * 4, cudaMemcpyHostToDevice), source_file, __LINE__);
   }
+  // The rows are the nodes' (three equations each): the host holds one
+  // start per node and the end.
   if (n > 0)
-    check_cuda(cudaMemcpy(row_starts_, record_.row_starts, (n + 1) * 4, cudaMemcpyHostToDevice), source_file,
+    check_cuda(cudaMemcpy(row_starts_, record_.row_starts, (n / 3 + 1) * 4, cudaMemcpyHostToDevice), source_file,
                __LINE__);
   timer_record_stop(timing.send);
   journal("conjugate gradient second set-up");

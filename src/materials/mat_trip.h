@@ -9,28 +9,9 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_trip_point.h"
 
 namespace trip {
-
-// Parameter slots (1 to 3: density, E, nu): the phase properties of the
-// austenite (_a) and the martensite (_m), the transformation, and the
-// records of the curves over temperature of E, nu and the phase properties
-// (0: none).
-inline constexpr int32_t sigma0_a = 7, h_a = 8, c_a = 10, alpha_a = 11, p3_a = 12, p4_a = 13,
-                         tref_a = 14;
-inline constexpr int32_t sigma0_m = 15, h_m = 16, w = 17, c_m = 18, alpha_m = 19, p3_m = 20,
-                         p4_m = 21, tref_m = 22;
-inline constexpr int32_t ms = 23;  // martensite start temperature
-inline constexpr int32_t b = 24;   // transformation coefficient
-inline constexpr int32_t tp = 25;  // transformation plasticity
-inline constexpr int32_t k = 26;   // kinetics exponent (0: the coefficient form)
-inline constexpr int32_t q = 27;
-inline constexpr int32_t kinetics = 28;    // kinetics curve (its record once set up)
-inline constexpr int32_t latent = 29;      // latent heat
-inline constexpr int32_t initial_fm = 30;  // initial martensite fraction
-inline constexpr int32_t sigma0_a_curve = 31, h_a_curve = 32, c_a_curve = 33, alpha_a_curve = 34,
-                         p3_a_curve = 35, sigma0_m_curve = 36, h_m_curve = 37, c_m_curve = 38,
-                         alpha_m_curve = 39, e_curve = 45, nu_curve = 46, p3_m_curve = 47;
 
 // The history words of a point.
 struct History {
@@ -52,23 +33,23 @@ struct History {
   double& ep;                  // effective plastic strain
   double& lowest_temperature;  // lowest temperature
   explicit History(double* his)
-      : ep_a(his[0]),
-        ep_m(his[1]),
-        dep_a(his[2]),
-        dep_m(his[3]),
-        temperature(his[4]),
-        transformed_temperature(his[5]),
-        fa(his[6]),
-        fm(his[7]),
-        heat_capacity(his[8]),
-        expansion(his[9]),
-        p3(his[10]),
-        p4(his[11]),
-        tref(his[12]),
-        elastic_strain(his + 13),
-        yield(his[19]),
-        ep(his[20]),
-        lowest_temperature(his[21]) {}
+      : ep_a(his[his_ep_a]),
+        ep_m(his[his_ep_m]),
+        dep_a(his[his_dep_a]),
+        dep_m(his[his_dep_m]),
+        temperature(his[his_temperature]),
+        transformed_temperature(his[his_transformed_temperature]),
+        fa(his[his_fa]),
+        fm(his[his_fm]),
+        heat_capacity(his[his_heat_capacity]),
+        expansion(his[his_expansion]),
+        p3(his[his_p3]),
+        p4(his[his_p4]),
+        tref(his[his_tref]),
+        elastic_strain(his + his_elastic_strain),
+        yield(his[his_yield]),
+        ep(his[his_ep]),
+        lowest_temperature(his[his_lowest_temperature]) {}
 };
 
 // The fields of *MAT_TRIP (the columns are those of MaterialField).
@@ -155,9 +136,6 @@ inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace trip
 
-// Bounds of the martensite fraction.
-inline constexpr double trip_fraction_min = 1e-4;
-inline constexpr double trip_fraction_max = 0.9999;
 
 void mat_trip(const double* eps, const double* deps, double* sig, double* his, const double* prm,
               double& k1, double& k2);

@@ -9,41 +9,9 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_visco_plastic_point.h"
 
 namespace visco {
-
-// Parameter slots (1 to 5: density, E, nu, damage and thermal IDs).
-inline constexpr int32_t sigma0 = 7;  // initial yield stress
-inline constexpr int32_t q1 = 8;      // Voce terms
-inline constexpr int32_t c1 = 9;
-inline constexpr int32_t q2 = 10;
-inline constexpr int32_t c2 = 11;
-inline constexpr int32_t viscosity_curve = 12;  // its record once set up
-inline constexpr int32_t filter_time = 13;      // cdec
-inline constexpr int32_t stiffening = 14;       // alpha
-inline constexpr int32_t pressure_slope = 15;   // beta
-inline constexpr int32_t softening = 16;        // m
-inline constexpr int32_t t_low = 17;            // T0
-inline constexpr int32_t t_melt = 18;           // Tm
-
-// The history words of a point.
-struct History {
-  double& ep;              // plastic strain
-  double& damage;          // damage
-  double& damage2;         // second damage variable
-  double& temperature;     // temperature
-  double* elastic_strain;  // six words: elastic deviatoric strain (tensor shears)
-  double* rate;            // six words: filtered strain rate (tensor shear rates)
-  double& energy;          // strain energy density
-  explicit History(double* his)
-      : ep(his[0]),
-        damage(his[1]),
-        damage2(his[2]),
-        temperature(his[3]),
-        elastic_strain(his + 7),
-        rate(his + 13),
-        energy(his[19]) {}
-};
 
 // The fields of *MAT_VISCO_PLASTIC (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {

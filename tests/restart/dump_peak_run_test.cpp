@@ -26,6 +26,9 @@ std::string stretching_block(const char* dump_interval) {
 }
 
 TEST_F(KestovaRun, TheEndOfRunDumpAddsNoPeak) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's quarantine keeps freed blocks: peaks are not the program's";
+#endif
   // A dump interval beyond the end time writes no dump; 0 writes one at the
   // end.
   write("without.k", stretching_block("1.0"));

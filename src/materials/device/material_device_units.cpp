@@ -9,7 +9,10 @@
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
+#include "materials/device/trip_unit.h"
+#include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
+#include "numerics/curves/curve_table.h"
 #include "state/material_type_codes.h"
 
 void install_material_device_units() {
@@ -20,14 +23,42 @@ void install_material_device_units() {
   install_lee_tarver_unit();
   install_concrete_unit();
   install_mooney_rivlin_unit();
+  install_visco_plastic_unit();
+  install_trip_unit();
 }
+
+namespace {
+
+// Whether a unit can follow curve record `record` (0: none): a tabulated
+// curve that no field drives. The device holds the curve tables only; a
+// function or a field is evaluated by the host's look-up alone.
+bool curve_on_device(double record_slot) {
+  const int32_t record = static_cast<int32_t>(std::lround(record_slot));
+  if (record == 0) return true;
+  if (record < 1 || record > n_curves) return false;
+  return lc_int(record, lc_kind) == kind_tabulated && lc_int(record, lc_field_number) == 0;
+}
+
+// Whether the TRIP unit follows every curve of a material: the properties'
+// and, with a kinetics exponent, the kinetics curve.
+bool trip_curves_on_device(const double* prm) {
+  for (const int32_t k : trip::property_curve_slots)
+    if (!curve_on_device(prm[k - 1])) return false;
+  return prm[trip::k - 1] == 0.0 || curve_on_device(prm[trip::kinetics - 1]);
+}
+
+}  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
   const MaterialUnitRow* row = material_unit_row(type);
-  if (row == nullptr || !row->damage_instances) return true;
+  if (row == nullptr) return true;
+  if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
+  if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
     if (prm[slot_damage_fields - 1 + k] != 0.0) return false;
   if (type == material_type_creep && creep::has_curves(prm)) return false;
+  if (type == material_type_visco_plastic && !curve_on_device(prm[visco::viscosity_curve - 1]))
+    return false;
   return true;
 }

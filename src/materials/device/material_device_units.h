@@ -13,6 +13,8 @@ void install_material_device_units();
 // Whether the device unit of material type `type` takes a material of
 // parameter block prm: not with the damage type that may stop the run (4)
 // or with damage parameters that a field drives (the units have no form
-// of either), nor a creep material with a temperature curve. Such a
-// material keeps its stresses on the host. True for a type without a unit.
+// of either), nor a creep material with a temperature curve, nor a
+// visco-plastic or TRIP material with a curve that is a function or that a
+// field drives. Such a material keeps its stresses on the host. True for a
+// type without a unit.
 bool device_unit_takes_material(int32_t type, const double* prm);
