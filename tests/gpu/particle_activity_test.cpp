@@ -11,7 +11,7 @@ namespace {
 
 class ParticleActivity : public gpu_solver_test::SolverTest {};
 
-void create_solver(const std::string& folder) {
+void create_one_device_solver(const std::string& folder) {
   int32_t table[50];
   for (int32_t& id : table) id = -1;
   gpu_solver_create(10, "1", (folder + "/").c_str(), 1, -1, 0, table, 0, 0, 1);
@@ -42,7 +42,7 @@ TEST_F(ParticleActivity, OnlyParticlesActiveForTheHostAreAccelerated) {
     velo.insert(velo.end(), {0.0f, 0.0f, 0.0f, 1e-6f});
     force.insert(force.end(), {1e-2f, 0.0f, 0.0f, 0.0f});
   }
-  create_solver(folder_.string());
+  create_one_device_solver(folder_.string());
   void* const a3[3] = {box, corner, codes};
   void* const a9[9] = {records.data(), nullptr, nullptr, leak.data(), ratio.data(), soil.data(), nullptr, nullptr,
                        nullptr};
