@@ -31,12 +31,12 @@ void particle_domain_to_gpu(ParticleHandOverEntry entry) {
 
 void check_particles_for_gpu() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;
-  if (idata[domain_iword::soil_count] > 0) stop_not_available("Soil in the particle step on the GPU (*GPU)");
+  if (idata[domain_iword::soil_count] > 0) stop_not_available("soil in the particle step on the GPU (*GPU)");
   const int32_t he_first = idata[domain_iword::air_count] + 1;
   const int32_t he_last = idata[domain_iword::air_count] + idata[domain_iword::he_count];
   for (int32_t i = he_first; i <= he_last; ++i)
     if (sa[ip_pdomain_cinit + 5 * int64_t{i - 1}] != 0.0f)
-      stop_not_available("Hot-gas ignition of high-explosive particles in the particle step on the GPU (*GPU)");
+      stop_not_available("hot-gas ignition of high-explosive particles in the particle step on the GPU (*GPU)");
 }
 
 double gas_temperature(double thermal, double velocity_factor) {

@@ -137,7 +137,7 @@ TEST_F(ParticleDeckOnDevice, WhatTheDeviceCannotStepStopsTheRun) {
     const char* message;
   };
   const Case cases[] = {
-      {"soil_column.k", " Error: Soil in the particle step on the GPU (*GPU) is not available in this build"},
+      {"soil_column.k", " Error: soil in the particle step on the GPU (*GPU) is not available in this build"},
       {"water_box.k", " Error: SPH-type particles in the particle step on the GPU (*GPU) are not available in this build"},
   };
   for (const Case& c : cases) {
