@@ -4,6 +4,7 @@
 // its points' stresses as they were.
 #include <vector>
 
+#include "device_unit_group.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -49,13 +50,7 @@ void run_with_failing_launch(const UnitLaunch& u) {
   a.ip_shear = shear.get();
   a.ip_work_d = work.get();
   a.elem_stiffness = stiffness.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = 1;
-  v.family_code = 1;
-  v.ip_count = 1;
-  v.slice_ip_count = 1;
-  v.time_step = 1e-6;
+  MaterialGroupValues v = device_unit_group::one_point_group(1, 1e-6);
   device_emulation::inject_error(u.kernel, 1, cudaErrorLaunchFailure);
   u.driver(a, v, nullptr);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device_unit_group.h"
 #include "gpu/kernels/material_test_elastic.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -31,30 +32,15 @@ namespace {
 
 using kernel_test::DeviceArray;
 
-// Seven strain paths: the direction of the total strain (engineering
-// shears) at the path's end; the cyclic path turns back at its middle.
-struct DevicePath {
-  const char* name;
-  double direction[6];
-  bool cyclic;
-};
-constexpr DevicePath device_paths[] = {
-    {"uniaxial tension", {1, 0, 0, 0, 0, 0}, false},
-    {"uniaxial compression", {-1, 0, 0, 0, 0, 0}, false},
-    {"hydrostatic tension", {1, 1, 1, 0, 0, 0}, false},
-    {"hydrostatic compression", {-1, -1, -1, 0, 0, 0}, false},
-    {"simple shear", {0, 0, 0, 2, 0, 0}, false},
-    {"mixed", {0.6, -0.3, -0.1, 0.8, -0.5, 0.3}, false},
-    {"cyclic tension", {1, -0.3, -0.3, 0.2, 0, 0}, true},
-};
+// Seven strain paths, one element each.
+using DevicePath = device_unit_group::StrainPath;
+constexpr const auto& device_paths = device_unit_group::seven_paths;
 constexpr int32_t path_count = 7;
 constexpr int32_t path_steps = 40;
 
 // The total strain of path p after step k of `steps` with largest strain a.
 void path_strain(const DevicePath& p, int32_t k, double a, double e[6]) {
-  double s = static_cast<double>(k) / path_steps;
-  if (p.cyclic) s = s <= 0.5 ? 2.0 * s : 2.0 - 4.0 * (s - 0.5);
-  for (int i = 0; i < 6; ++i) e[i] = a * s * p.direction[i];
+  device_unit_group::ramp_strain(p, k, path_steps, a, e);
 }
 
 // Largest magnitude of each of `width` columns over all rows.
@@ -151,13 +137,7 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
   a.ip_shear = shear.get();
   a.ip_work_d = decay.get();
   a.elem_stiffness = stiffness.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = n;
-  v.family_code = 1;
-  v.ip_count = n;
-  v.slice_ip_count = n;
-  v.time_step = path_dt;
+  MaterialGroupValues v = device_unit_group::one_point_group(n, path_dt);
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
@@ -166,12 +146,8 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
       path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    check_cuda(
-        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
-    check_cuda(
-        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
+    device_unit_group::upload(strain.get(), e);
+    device_unit_group::upload(strain_inc.get(), de);
     run_material_elastic(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = his.read(), sh = shear.read(), b = bulk.read(),
@@ -440,13 +416,7 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
   a.stress = stress.get();
   a.history = his.get();
   a.ip_plastic_strain = plastic.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = n;
-  v.family_code = 1;
-  v.ip_count = n;
-  v.slice_ip_count = n;
-  v.time_step = path_dt;
+  MaterialGroupValues v = device_unit_group::one_point_group(n, path_dt);
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
@@ -455,12 +425,8 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
       path_strain(device_paths[p], k + 1, amplitude, &e[6 * p]);
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    check_cuda(
-        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
-    check_cuda(
-        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
+    device_unit_group::upload(strain.get(), e);
+    device_unit_group::upload(strain_inc.get(), de);
     driver(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = stress.read(), h = his.read();

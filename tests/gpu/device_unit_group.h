@@ -1,0 +1,61 @@
+// What the step-by-step tests of the device material units share: the
+// strain paths a group of one-point elements follows, a path an element,
+// the group's values and the upload of each step's strains.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gpu/material_units.h"
+#include "kernel_test_support.h"
+
+namespace device_unit_group {
+
+// The direction of the total strain (engineering shears) at a path's end;
+// a cyclic path turns back at its middle.
+struct StrainPath {
+  const char* name;
+  double direction[6];
+  bool cyclic;
+};
+
+// Seven strain paths through tension, compression, shear and a reversal.
+inline constexpr StrainPath seven_paths[] = {
+    {"uniaxial tension", {1, 0, 0, 0, 0, 0}, false},
+    {"uniaxial compression", {-1, 0, 0, 0, 0, 0}, false},
+    {"hydrostatic tension", {1, 1, 1, 0, 0, 0}, false},
+    {"hydrostatic compression", {-1, -1, -1, 0, 0, 0}, false},
+    {"simple shear", {0, 0, 0, 2, 0, 0}, false},
+    {"mixed", {0.6, -0.3, -0.1, 0.8, -0.5, 0.3}, false},
+    {"cyclic tension", {1, -0.3, -0.3, 0.2, 0, 0}, true},
+};
+
+// The total strain of path p after step k of `steps` with largest strain a.
+inline void ramp_strain(const StrainPath& p, int32_t k, int32_t steps, double a, double e[6]) {
+  double s = static_cast<double>(k) / steps;
+  if (p.cyclic) s = s <= 0.5 ? 2.0 * s : 2.0 - 4.0 * (s - 0.5);
+  for (int i = 0; i < 6; ++i) e[i] = a * s * p.direction[i];
+}
+
+// The values of a group of n one-point elements of the first family.
+inline MaterialGroupValues one_point_group(uint64_t n, double time_step) {
+  MaterialGroupValues v;
+  v.ips_per_element = 1;
+  v.element_count = n;
+  v.family_code = 1;
+  v.ip_count = n;
+  v.slice_ip_count = n;
+  v.time_step = time_step;
+  return v;
+}
+
+// Copies `from` to the device array at `to`.
+inline void upload(double* to, const std::vector<double>& from) {
+  check_cuda(cudaMemcpy(to, from.data(), from.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
+             __LINE__);
+}
+inline void upload(const kernel_test::DeviceArray<double>& to, const std::vector<double>& from) {
+  upload(to.get(), from);
+}
+
+}  // namespace device_unit_group
