@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/material_units.h"
 #include "device_unit_comparison.h"
 #include "device_unit_group.h"
+#include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/mat_concrete_cap.h"
@@ -170,10 +170,9 @@ std::vector<ConcreteRows> run_concrete_device(const std::vector<double>& prm, in
   std::vector<double> old(6 * g.n, 0.0);
   std::vector<ConcreteRows> out(concrete_steps);
   for (int32_t k = 0; k < concrete_steps; ++k) {
-    std::vector<double> e(6 * g.n), de(6 * g.n);
-    for (int32_t p = 0; p < concrete_path_count; ++p) concrete_strain(concrete_paths[p], k + 1, &e[6 * p]);
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
+    std::vector<double> e, de;
+    device_unit_group::next_strains(
+        old, e, de, [&](int32_t p, double* ep) { concrete_strain(concrete_paths[p], k + 1, ep); });
     g.step(e, de, k * concrete_dt);
     const std::vector<double> s = g.stress.read(), h = g.his.read(), st = g.stiffness.read();
     for (uint64_t p = 0; p < g.n; ++p) {

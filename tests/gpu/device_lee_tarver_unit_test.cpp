@@ -11,9 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/material_units.h"
 #include "device_unit_comparison.h"
 #include "device_unit_group.h"
+#include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/mat_lee_tarver.h"

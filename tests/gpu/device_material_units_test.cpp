@@ -141,11 +141,10 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
-    std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p)
-      path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
+    std::vector<double> e, de;
+    device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
+      path_strain(device_paths[p], k + 1, path_amplitude, ep);
+    });
     device_unit_group::upload(strain.get(), e);
     device_unit_group::upload(strain_inc.get(), de);
     run_material_elastic(a, v, nullptr);
@@ -420,11 +419,10 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
-    std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p)
-      path_strain(device_paths[p], k + 1, amplitude, &e[6 * p]);
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
+    std::vector<double> e, de;
+    device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
+      path_strain(device_paths[p], k + 1, amplitude, ep);
+    });
     device_unit_group::upload(strain.get(), e);
     device_unit_group::upload(strain_inc.get(), de);
     driver(a, v, nullptr);

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/material_units.h"
 #include "device_unit_comparison.h"
 #include "device_unit_group.h"
+#include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/mat_mooney_rivlin.h"

@@ -3,6 +3,7 @@
 // the group's values and the upload of each step's strains.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,19 @@ inline void ramp_strain(const StrainPath& p, int32_t k, int32_t steps, double a,
   for (int i = 0; i < 6; ++i) e[i] = a * s * p.direction[i];
 }
 
+// One step along a group's paths: `strain_of(p, e)` writes the total
+// strain of path p after the step; `e` gets every path's total, `de` its
+// increment from `old`, and `old` moves on to the new totals.
+template <typename StrainOf>
+void next_strains(std::vector<double>& old, std::vector<double>& e, std::vector<double>& de,
+                  StrainOf strain_of) {
+  e.assign(old.size(), 0.0);
+  de.assign(old.size(), 0.0);
+  for (size_t p = 0; p < old.size() / 6; ++p) strain_of(static_cast<int32_t>(p), &e[6 * p]);
+  for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
+  old = e;
+}
+
 // The values of a group of n one-point elements of the first family.
 inline MaterialGroupValues one_point_group(uint64_t n, double time_step) {
   MaterialGroupValues v;
@@ -51,8 +65,8 @@ inline MaterialGroupValues one_point_group(uint64_t n, double time_step) {
 
 // Copies `from` to the device array at `to`.
 inline void upload(double* to, const std::vector<double>& from) {
-  check_cuda(cudaMemcpy(to, from.data(), from.size() * sizeof(double), cudaMemcpyHostToDevice), __FILE__,
-             __LINE__);
+  check_cuda(cudaMemcpy(to, from.data(), from.size() * sizeof(double), cudaMemcpyHostToDevice),
+             __FILE__, __LINE__);
 }
 inline void upload(const kernel_test::DeviceArray<double>& to, const std::vector<double>& from) {
   upload(to.get(), from);

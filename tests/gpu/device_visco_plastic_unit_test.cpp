@@ -42,7 +42,9 @@ constexpr double dt = 1e-6;
 constexpr double amplitude = 0.03;
 constexpr int32_t width = visco::history_length;
 
-void strain_at(const Path& p, int32_t k, double e[6]) { device_unit_group::ramp_strain(p, k, steps, amplitude, e); }
+void strain_at(const Path& p, int32_t k, double e[6]) {
+  device_unit_group::ramp_strain(p, k, steps, amplitude, e);
+}
 
 struct Case {
   const char* name;
@@ -204,10 +206,9 @@ class DeviceViscoPlasticUnit : public ModelTest {
     std::vector<double> old(6 * n, 0.0);
     Rows out(steps);
     for (int32_t k = 0; k < steps; ++k) {
-      std::vector<double> e(6 * n), de(6 * n);
-      for (int32_t p = 0; p < path_count; ++p) strain_at(paths[p], k + 1, &e[6 * p]);
-      for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-      old = e;
+      std::vector<double> e, de;
+      device_unit_group::next_strains(
+          old, e, de, [&](int32_t p, double* ep) { strain_at(paths[p], k + 1, ep); });
       device_unit_group::upload(strain.get(), e);
       device_unit_group::upload(strain_inc.get(), de);
       EXPECT_EQ(run_material_visco_plastic(a, v, nullptr), cudaSuccess);
