@@ -122,21 +122,7 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
   const uint64_t n = path_count;
   std::vector<double> history(n * 10, 0.0);
   for (uint64_t i = 0; i < n; ++i) history[i * 10 + elastic::his_temperature] = temperature;
-  DeviceArray<int32_t> ip_fail(n, 0), elem_fail(n, 0);
-  DeviceArray<double> strain(6 * n, 0.0), strain_inc(6 * n, 0.0), stress(6 * n, 0.0), his(history);
-  DeviceArray<double> bulk(n, 0.0), shear(n, 0.0), decay(n, 0.0), stiffness(6 * n, 0.0);
-  MaterialGroupArrays a;
-  a.mat_parm = prm.data();
-  a.ip_fail = ip_fail.get();
-  a.elem_fail = elem_fail.get();
-  a.strain = strain.get();
-  a.strain_inc = strain_inc.get();
-  a.stress = stress.get();
-  a.history = his.get();
-  a.ip_bulk = bulk.get();
-  a.ip_shear = shear.get();
-  a.ip_work_d = decay.get();
-  a.elem_stiffness = stiffness.get();
+  device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * n, 0.0), history);
   MaterialGroupValues v = device_unit_group::one_point_group(n, path_dt);
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
@@ -145,13 +131,13 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
     device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
       path_strain(device_paths[p], k + 1, path_amplitude, ep);
     });
-    device_unit_group::upload(strain.get(), e);
-    device_unit_group::upload(strain_inc.get(), de);
-    run_material_elastic(a, v, nullptr);
+    device_unit_group::upload(g.strain, e);
+    device_unit_group::upload(g.strain_inc, de);
+    run_material_elastic(g.a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-    const std::vector<double> s = stress.read(), h = his.read(), sh = shear.read(), b = bulk.read(),
-                              d = decay.read();
-    const std::vector<int32_t> f = elem_fail.read();
+    const std::vector<double> s = g.stress.read(), h = g.his.read(), sh = g.shear.read(),
+                              b = g.bulk.read(), d = g.work_d.read();
+    const std::vector<int32_t> f = g.elem_fail.read();
     for (uint64_t p = 0; p < n; ++p) {
       std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
       row.insert(row.end(), h.begin() + 10 * p, h.begin() + 10 * p + 10);
@@ -398,23 +384,9 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
     history.insert(history.end(), start.his.begin(), start.his.end());
     stresses.insert(stresses.end(), start.sig, start.sig + 6);
   }
-  DeviceArray<int32_t> ip_fail(n, 0), elem_fail(n, 0);
-  DeviceArray<double> strain(6 * n, 0.0), strain_inc(6 * n, 0.0), stress(stresses), his(history);
+  device_unit_group::PointGroup g(start.prm.data(), stresses, history);
   DeviceArray<float> plastic(n, 0.0f);
-  DeviceArray<double> bulk(n, 0.0), shear(n, 0.0), work(n, 0.0), stiffness(6 * n, 0.0);
-  MaterialGroupArrays a;
-  a.ip_bulk = bulk.get();
-  a.ip_shear = shear.get();
-  a.ip_work_d = work.get();
-  a.elem_stiffness = stiffness.get();
-  a.mat_parm = start.prm.data();
-  a.ip_fail = ip_fail.get();
-  a.elem_fail = elem_fail.get();
-  a.strain = strain.get();
-  a.strain_inc = strain_inc.get();
-  a.stress = stress.get();
-  a.history = his.get();
-  a.ip_plastic_strain = plastic.get();
+  g.a.ip_plastic_strain = plastic.get();
   MaterialGroupValues v = device_unit_group::one_point_group(n, path_dt);
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
@@ -423,12 +395,12 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
     device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
       path_strain(device_paths[p], k + 1, amplitude, ep);
     });
-    device_unit_group::upload(strain.get(), e);
-    device_unit_group::upload(strain_inc.get(), de);
-    driver(a, v, nullptr);
+    device_unit_group::upload(g.strain, e);
+    device_unit_group::upload(g.strain_inc, de);
+    driver(g.a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-    const std::vector<double> s = stress.read(), h = his.read();
-    const std::vector<int32_t> f = elem_fail.read();
+    const std::vector<double> s = g.stress.read(), h = g.his.read();
+    const std::vector<int32_t> f = g.elem_fail.read();
     const std::vector<float> ep = plastic.read();
     for (uint64_t p = 0; p < n; ++p) {
       std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);

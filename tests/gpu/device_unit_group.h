@@ -63,6 +63,39 @@ inline MaterialGroupValues one_point_group(uint64_t n, double time_step) {
   return v;
 }
 
+// The device arrays of a group of one-point elements that most units use
+// (failure flags, strains, stresses, histories, moduli, the decay work
+// and the stiffness), wired into `a`; `stresses` holds six values a point.
+struct PointGroup {
+  PointGroup(const double* prm, const std::vector<double>& stresses,
+             const std::vector<double>& history)
+      : ip_fail(stresses.size() / 6, 0),
+        elem_fail(stresses.size() / 6, 0),
+        strain(stresses.size(), 0.0),
+        strain_inc(stresses.size(), 0.0),
+        stress(stresses),
+        his(history),
+        bulk(stresses.size() / 6, 0.0),
+        shear(stresses.size() / 6, 0.0),
+        work_d(stresses.size() / 6, 0.0),
+        stiffness(stresses.size(), 0.0) {
+    a.mat_parm = prm;
+    a.ip_fail = ip_fail.get();
+    a.elem_fail = elem_fail.get();
+    a.strain = strain.get();
+    a.strain_inc = strain_inc.get();
+    a.stress = stress.get();
+    a.history = his.get();
+    a.ip_bulk = bulk.get();
+    a.ip_shear = shear.get();
+    a.ip_work_d = work_d.get();
+    a.elem_stiffness = stiffness.get();
+  }
+  kernel_test::DeviceArray<int32_t> ip_fail, elem_fail;
+  kernel_test::DeviceArray<double> strain, strain_inc, stress, his, bulk, shear, work_d, stiffness;
+  MaterialGroupArrays a;
+};
+
 // Copies `from` to the device array at `to`.
 inline void upload(double* to, const std::vector<double>& from) {
   check_cuda(cudaMemcpy(to, from.data(), from.size() * sizeof(double), cudaMemcpyHostToDevice),
