@@ -11,8 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/material_units.h"
 #include "device_unit_comparison.h"
+#include "device_unit_group.h"
+#include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/mat_concrete_cap.h"
@@ -25,11 +26,7 @@ using kernel_test::DeviceArray;
 
 // The direction of the total strain (engineering shears) at a path's end;
 // the cyclic path turns back at its middle.
-struct ConcretePath {
-  const char* name;
-  double direction[6];
-  bool cyclic;
-};
+using ConcretePath = device_unit_group::StrainPath;
 constexpr ConcretePath concrete_paths[] = {
     {"uniaxial tension", {1, 0, 0, 0, 0, 0}, false},
     {"uniaxial compression", {-1, 0, 0, 0, 0, 0}, false},
@@ -45,9 +42,7 @@ constexpr double concrete_dt = 1e-6;
 constexpr double concrete_amplitude = 0.01;
 
 void concrete_strain(const ConcretePath& p, int32_t k, double e[6]) {
-  double s = static_cast<double>(k) / concrete_steps;
-  if (p.cyclic) s = s <= 0.5 ? 2.0 * s : 2.0 - 4.0 * (s - 0.5);
-  for (int i = 0; i < 6; ++i) e[i] = concrete_amplitude * s * p.direction[i];
+  device_unit_group::ramp_strain(p, k, concrete_steps, concrete_amplitude, e);
 }
 
 struct ConcreteCase {
@@ -135,11 +130,6 @@ std::vector<ConcreteRows> run_concrete_host(const std::vector<double>& prm) {
   return out;
 }
 
-void concrete_upload(const DeviceArray<double>& to, const std::vector<double>& values) {
-  check_cuda(cudaMemcpy(to.get(), values.data(), values.size() * sizeof(double), cudaMemcpyHostToDevice),
-             __FILE__, __LINE__);
-}
-
 // The unit's driver over one group of one-point elements.
 struct ConcreteGroup {
   uint64_t n;
@@ -160,16 +150,11 @@ struct ConcreteGroup {
     a.ip_bulk = bulk.get();
     a.ip_work_d = filter.get();
     a.elem_stiffness = stiffness.get();
-    v.ips_per_element = 1;
-    v.element_count = n;
-    v.family_code = 1;
-    v.ip_count = n;
-    v.slice_ip_count = n;
-    v.time_step = concrete_dt;
+    v = device_unit_group::one_point_group(n, concrete_dt);
   }
   void step(const std::vector<double>& e, const std::vector<double>& de, double time) {
-    concrete_upload(strain, e);
-    concrete_upload(strain_inc, de);
+    device_unit_group::upload(strain, e);
+    device_unit_group::upload(strain_inc, de);
     v.sim_time = time;
     run_material_concrete(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
@@ -185,10 +170,9 @@ std::vector<ConcreteRows> run_concrete_device(const std::vector<double>& prm, in
   std::vector<double> old(6 * g.n, 0.0);
   std::vector<ConcreteRows> out(concrete_steps);
   for (int32_t k = 0; k < concrete_steps; ++k) {
-    std::vector<double> e(6 * g.n), de(6 * g.n);
-    for (int32_t p = 0; p < concrete_path_count; ++p) concrete_strain(concrete_paths[p], k + 1, &e[6 * p]);
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
+    std::vector<double> e, de;
+    device_unit_group::next_strains(
+        old, e, de, [&](int32_t p, double* ep) { concrete_strain(concrete_paths[p], k + 1, ep); });
     g.step(e, de, k * concrete_dt);
     const std::vector<double> s = g.stress.read(), h = g.his.read(), st = g.stiffness.read();
     for (uint64_t p = 0; p < g.n; ++p) {
@@ -258,7 +242,7 @@ TEST(DeviceConcreteUnit, UniaxialStressYieldsAtTheTensileAndCompressiveStrengths
     // p = -sigma / 3 = -K_0 (e11 + e22 + e33).
     strain[6 * k] = cases[k].stress / (3.0 * concrete_k0);
   }
-  concrete_upload(g.stress, stress);
+  device_unit_group::upload(g.stress, stress);
   g.step(strain, std::vector<double>(24, 0.0), concrete_dt);
   const std::vector<double> h = g.his.read(), s = g.stress.read();
   for (int k = 0; k < 4; ++k) {

@@ -11,8 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/material_units.h"
 #include "device_unit_comparison.h"
+#include "device_unit_group.h"
+#include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/mat_lee_tarver.h"
@@ -139,20 +140,13 @@ std::vector<ExplosiveRows> run_explosive_device(std::vector<double> prm, int32_t
   a.history = his.get();
   a.ip_bulk = bulk.get();
   a.elem_stiffness = stiffness.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = n;
-  v.family_code = 1;
-  v.ip_count = n;
-  v.slice_ip_count = n;
-  v.time_step = explosive_dt;
+  MaterialGroupValues v = device_unit_group::one_point_group(n, explosive_dt);
   std::vector<ExplosiveRows> out(explosive_steps);
   for (int32_t k = 0; k < explosive_steps; ++k) {
     std::vector<double> de(6 * n);
     for (int32_t p = 0; p < explosive_path_count; ++p)
       std::copy(path_increment(p, k), path_increment(p, k) + 6, de.begin() + 6 * p);
-    check_cuda(cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
-               __FILE__, __LINE__);
+    device_unit_group::upload(strain_inc.get(), de);
     v.sim_time = k * explosive_dt;
     run_material_lee_tarver(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);

@@ -4,6 +4,7 @@
 // its points' stresses as they were.
 #include <vector>
 
+#include "device_unit_group.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -34,28 +35,10 @@ void run_with_failing_launch(const UnitLaunch& u) {
   prm[slot_poissons_ratio - 1] = 0.3;
   prm[slot_shear_modulus - 1] = 7.7e10;
   prm[slot_bulk_modulus - 1] = 1.67e11;
-  kernel_test::DeviceArray<int32_t> ip_fail(1, 0), elem_fail(1, 0);
-  kernel_test::DeviceArray<double> strain(6, 0.0), strain_inc(6, 0.0), stress(6, 0.0),
-      history(20, 0.0), bulk(1, 0.0), shear(1, 0.0), work(1, 0.0), stiffness(6, 0.0);
-  MaterialGroupArrays a;
-  a.mat_parm = prm.data();
-  a.ip_fail = ip_fail.get();
-  a.elem_fail = elem_fail.get();
-  a.strain = strain.get();
-  a.strain_inc = strain_inc.get();
-  a.stress = stress.get();
-  a.history = history.get();
-  a.ip_bulk = bulk.get();
-  a.ip_shear = shear.get();
-  a.ip_work_d = work.get();
-  a.elem_stiffness = stiffness.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = 1;
-  v.family_code = 1;
-  v.ip_count = 1;
-  v.slice_ip_count = 1;
-  v.time_step = 1e-6;
+  device_unit_group::PointGroup g(prm.data(), std::vector<double>(6, 0.0),
+                                  std::vector<double>(20, 0.0));
+  MaterialGroupArrays& a = g.a;
+  MaterialGroupValues v = device_unit_group::one_point_group(1, 1e-6);
   device_emulation::inject_error(u.kernel, 1, cudaErrorLaunchFailure);
   u.driver(a, v, nullptr);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "device_unit_group.h"
 #include "gpu/kernels/material_test_elastic.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -31,30 +32,15 @@ namespace {
 
 using kernel_test::DeviceArray;
 
-// Seven strain paths: the direction of the total strain (engineering
-// shears) at the path's end; the cyclic path turns back at its middle.
-struct DevicePath {
-  const char* name;
-  double direction[6];
-  bool cyclic;
-};
-constexpr DevicePath device_paths[] = {
-    {"uniaxial tension", {1, 0, 0, 0, 0, 0}, false},
-    {"uniaxial compression", {-1, 0, 0, 0, 0, 0}, false},
-    {"hydrostatic tension", {1, 1, 1, 0, 0, 0}, false},
-    {"hydrostatic compression", {-1, -1, -1, 0, 0, 0}, false},
-    {"simple shear", {0, 0, 0, 2, 0, 0}, false},
-    {"mixed", {0.6, -0.3, -0.1, 0.8, -0.5, 0.3}, false},
-    {"cyclic tension", {1, -0.3, -0.3, 0.2, 0, 0}, true},
-};
+// Seven strain paths, one element each.
+using DevicePath = device_unit_group::StrainPath;
+constexpr const auto& device_paths = device_unit_group::seven_paths;
 constexpr int32_t path_count = 7;
 constexpr int32_t path_steps = 40;
 
 // The total strain of path p after step k of `steps` with largest strain a.
 void path_strain(const DevicePath& p, int32_t k, double a, double e[6]) {
-  double s = static_cast<double>(k) / path_steps;
-  if (p.cyclic) s = s <= 0.5 ? 2.0 * s : 2.0 - 4.0 * (s - 0.5);
-  for (int i = 0; i < 6; ++i) e[i] = a * s * p.direction[i];
+  device_unit_group::ramp_strain(p, k, path_steps, a, e);
 }
 
 // Largest magnitude of each of `width` columns over all rows.
@@ -136,47 +122,22 @@ std::vector<StepValues> run_elastic_device(const std::vector<double>& prm, doubl
   const uint64_t n = path_count;
   std::vector<double> history(n * 10, 0.0);
   for (uint64_t i = 0; i < n; ++i) history[i * 10 + elastic::his_temperature] = temperature;
-  DeviceArray<int32_t> ip_fail(n, 0), elem_fail(n, 0);
-  DeviceArray<double> strain(6 * n, 0.0), strain_inc(6 * n, 0.0), stress(6 * n, 0.0), his(history);
-  DeviceArray<double> bulk(n, 0.0), shear(n, 0.0), decay(n, 0.0), stiffness(6 * n, 0.0);
-  MaterialGroupArrays a;
-  a.mat_parm = prm.data();
-  a.ip_fail = ip_fail.get();
-  a.elem_fail = elem_fail.get();
-  a.strain = strain.get();
-  a.strain_inc = strain_inc.get();
-  a.stress = stress.get();
-  a.history = his.get();
-  a.ip_bulk = bulk.get();
-  a.ip_shear = shear.get();
-  a.ip_work_d = decay.get();
-  a.elem_stiffness = stiffness.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = n;
-  v.family_code = 1;
-  v.ip_count = n;
-  v.slice_ip_count = n;
-  v.time_step = path_dt;
+  device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * n, 0.0), history);
+  MaterialGroupValues v = device_unit_group::one_point_group(n, path_dt);
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
-    std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p)
-      path_strain(device_paths[p], k + 1, path_amplitude, &e[6 * p]);
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
-    check_cuda(
-        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
-    check_cuda(
-        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
-    run_material_elastic(a, v, nullptr);
+    std::vector<double> e, de;
+    device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
+      path_strain(device_paths[p], k + 1, path_amplitude, ep);
+    });
+    device_unit_group::upload(g.strain, e);
+    device_unit_group::upload(g.strain_inc, de);
+    run_material_elastic(g.a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-    const std::vector<double> s = stress.read(), h = his.read(), sh = shear.read(), b = bulk.read(),
-                              d = decay.read();
-    const std::vector<int32_t> f = elem_fail.read();
+    const std::vector<double> s = g.stress.read(), h = g.his.read(), sh = g.shear.read(),
+                              b = g.bulk.read(), d = g.work_d.read();
+    const std::vector<int32_t> f = g.elem_fail.read();
     for (uint64_t p = 0; p < n; ++p) {
       std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
       row.insert(row.end(), h.begin() + 10 * p, h.begin() + 10 * p + 10);
@@ -423,48 +384,23 @@ std::vector<StepValues> run_plastic_device(const UnitStart& start, MaterialDrive
     history.insert(history.end(), start.his.begin(), start.his.end());
     stresses.insert(stresses.end(), start.sig, start.sig + 6);
   }
-  DeviceArray<int32_t> ip_fail(n, 0), elem_fail(n, 0);
-  DeviceArray<double> strain(6 * n, 0.0), strain_inc(6 * n, 0.0), stress(stresses), his(history);
+  device_unit_group::PointGroup g(start.prm.data(), stresses, history);
   DeviceArray<float> plastic(n, 0.0f);
-  DeviceArray<double> bulk(n, 0.0), shear(n, 0.0), work(n, 0.0), stiffness(6 * n, 0.0);
-  MaterialGroupArrays a;
-  a.ip_bulk = bulk.get();
-  a.ip_shear = shear.get();
-  a.ip_work_d = work.get();
-  a.elem_stiffness = stiffness.get();
-  a.mat_parm = start.prm.data();
-  a.ip_fail = ip_fail.get();
-  a.elem_fail = elem_fail.get();
-  a.strain = strain.get();
-  a.strain_inc = strain_inc.get();
-  a.stress = stress.get();
-  a.history = his.get();
-  a.ip_plastic_strain = plastic.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = n;
-  v.family_code = 1;
-  v.ip_count = n;
-  v.slice_ip_count = n;
-  v.time_step = path_dt;
+  g.a.ip_plastic_strain = plastic.get();
+  MaterialGroupValues v = device_unit_group::one_point_group(n, path_dt);
   std::vector<double> old(6 * n, 0.0);
   std::vector<StepValues> out(path_steps);
   for (int32_t k = 0; k < path_steps; ++k) {
-    std::vector<double> e(6 * n), de(6 * n);
-    for (int32_t p = 0; p < path_count; ++p)
-      path_strain(device_paths[p], k + 1, amplitude, &e[6 * p]);
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
-    check_cuda(
-        cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
-    check_cuda(
-        cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double), cudaMemcpyHostToDevice),
-        __FILE__, __LINE__);
-    driver(a, v, nullptr);
+    std::vector<double> e, de;
+    device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
+      path_strain(device_paths[p], k + 1, amplitude, ep);
+    });
+    device_unit_group::upload(g.strain, e);
+    device_unit_group::upload(g.strain_inc, de);
+    driver(g.a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-    const std::vector<double> s = stress.read(), h = his.read();
-    const std::vector<int32_t> f = elem_fail.read();
+    const std::vector<double> s = g.stress.read(), h = g.his.read();
+    const std::vector<int32_t> f = g.elem_fail.read();
     const std::vector<float> ep = plastic.read();
     for (uint64_t p = 0; p < n; ++p) {
       std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);

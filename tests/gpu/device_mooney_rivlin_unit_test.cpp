@@ -10,8 +10,9 @@
 #include <cmath>
 #include <vector>
 
-#include "gpu/material_units.h"
 #include "device_unit_comparison.h"
+#include "device_unit_group.h"
+#include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/mat_mooney_rivlin.h"
@@ -120,11 +121,6 @@ std::vector<RubberRows> run_rubber_host(const std::vector<double>& prm) {
   return out;
 }
 
-void rubber_upload(const DeviceArray<double>& to, const std::vector<double>& values) {
-  check_cuda(cudaMemcpy(to.get(), values.data(), values.size() * sizeof(double), cudaMemcpyHostToDevice),
-             __FILE__, __LINE__);
-}
-
 std::vector<RubberRows> run_rubber_device(const std::vector<double>& prm, int32_t threads) {
   kernel_test::use_kernel_device(2147483647, 64, threads);
   const uint64_t n = rubber_path_count;
@@ -141,12 +137,7 @@ std::vector<RubberRows> run_rubber_device(const std::vector<double>& prm, int32_
   a.history = his.get();
   a.ip_work_d = relax.get();
   a.elem_stiffness = stiffness.get();
-  MaterialGroupValues v;
-  v.ips_per_element = 1;
-  v.element_count = n;
-  v.family_code = 1;
-  v.ip_count = n;
-  v.slice_ip_count = n;
+  MaterialGroupValues v = device_unit_group::one_point_group(n, 0.0);
   std::vector<double> old(6 * n, 0.0);
   std::vector<RubberRows> out(rubber_steps);
   for (int32_t k = 0; k < rubber_steps; ++k) {
@@ -158,9 +149,9 @@ std::vector<RubberRows> run_rubber_device(const std::vector<double>& prm, int32_
     }
     for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
     old = e;
-    rubber_upload(strain, e);
-    rubber_upload(strain_inc, de);
-    rubber_upload(defgrad, planes);
+    device_unit_group::upload(strain, e);
+    device_unit_group::upload(strain_inc, de);
+    device_unit_group::upload(defgrad, planes);
     v.time_step = rubber_step(k);
     run_material_mooney_rivlin(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);

@@ -16,6 +16,7 @@
 
 #include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/material_device_units.h"
@@ -32,11 +33,7 @@ using device_unit_comparison::expect_same_bits;
 using device_unit_comparison::path_names;
 using kernel_test::DeviceArray;
 
-struct Path {
-  const char* name;
-  double direction[6];
-  bool cyclic;
-};
+using Path = device_unit_group::StrainPath;
 constexpr Path paths[] = {
     {"uniaxial tension", {1, 0, 0, 0, 0, 0}, false},
     {"uniaxial compression", {-1, 0, 0, 0, 0, 0}, false},
@@ -78,9 +75,7 @@ const Case cases[] = {
 using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
 void strain_at(const Path& p, double amplitude, int32_t k, double e[6]) {
-  double s = static_cast<double>(k) / steps;
-  if (p.cyclic) s = s <= 0.5 ? 2.0 * s : 2.0 - 4.0 * (s - 0.5);
-  for (int i = 0; i < 6; ++i) e[i] = amplitude * s * p.direction[i];
+  device_unit_group::ramp_strain(p, k, steps, amplitude, e);
 }
 
 double temperature_at(const Case& c, int32_t k) {
@@ -203,29 +198,18 @@ class DeviceTripUnit : public ModelTest {
     a.ip_shear = shear.get();
     a.ip_bulk = bulk.get();
     a.elem_stiffness = stiffness.get();
-    MaterialGroupValues v;
-    v.ips_per_element = 1;
-    v.element_count = n;
-    v.family_code = 1;
-    v.ip_count = n;
-    v.slice_ip_count = n;
-    v.time_step = 1e-6;
+    MaterialGroupValues v = device_unit_group::one_point_group(n, 1e-6);
     std::vector<double> old(6 * n, 0.0);
     Rows out(steps);
-    auto up = [](double* to, const std::vector<double>& from) {
-      check_cuda(cudaMemcpy(to, from.data(), from.size() * sizeof(double), cudaMemcpyHostToDevice),
-                 __FILE__, __LINE__);
-    };
     for (int32_t k = 0; k < steps; ++k) {
-      std::vector<double> e(6 * n), de(6 * n);
-      for (int32_t p = 0; p < path_count; ++p) strain_at(paths[p], c.amplitude, k + 1, &e[6 * p]);
-      for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-      old = e;
-      up(strain.get(), e);
-      up(strain_inc.get(), de);
+      std::vector<double> e, de;
+      device_unit_group::next_strains(
+          old, e, de, [&](int32_t p, double* ep) { strain_at(paths[p], c.amplitude, k + 1, ep); });
+      device_unit_group::upload(strain.get(), e);
+      device_unit_group::upload(strain_inc.get(), de);
       std::vector<double> h = his.read();
       for (uint64_t i = 0; i < n; ++i) h[i * width + trip::his_temperature] = temperature_at(c, k + 1);
-      up(his.get(), h);
+      device_unit_group::upload(his.get(), h);
       EXPECT_EQ(run_material_trip(a, v, nullptr), cudaSuccess);
       check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
       const std::vector<double> s = stress.read(), hh = his.read(), sh = shear.read(), b = bulk.read();

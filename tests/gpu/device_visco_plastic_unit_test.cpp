@@ -14,6 +14,7 @@
 
 #include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/damage_point.h"
@@ -32,22 +33,9 @@ using device_unit_comparison::expect_same_bits;
 using device_unit_comparison::path_names;
 using kernel_test::DeviceArray;
 
-// Seven strain paths: the direction of the total strain (engineering
-// shears) at the path's end; the cyclic path turns back at its middle.
-struct Path {
-  const char* name;
-  double direction[6];
-  bool cyclic;
-};
-constexpr Path paths[] = {
-    {"uniaxial tension", {1, 0, 0, 0, 0, 0}, false},
-    {"uniaxial compression", {-1, 0, 0, 0, 0, 0}, false},
-    {"hydrostatic tension", {1, 1, 1, 0, 0, 0}, false},
-    {"hydrostatic compression", {-1, -1, -1, 0, 0, 0}, false},
-    {"simple shear", {0, 0, 0, 2, 0, 0}, false},
-    {"mixed", {0.6, -0.3, -0.1, 0.8, -0.5, 0.3}, false},
-    {"cyclic tension", {1, -0.3, -0.3, 0.2, 0, 0}, true},
-};
+// Seven strain paths, one element each.
+using Path = device_unit_group::StrainPath;
+constexpr const auto& paths = device_unit_group::seven_paths;
 constexpr int32_t path_count = 7;
 constexpr int32_t steps = 40;
 constexpr double dt = 1e-6;
@@ -55,9 +43,7 @@ constexpr double amplitude = 0.03;
 constexpr int32_t width = visco::history_length;
 
 void strain_at(const Path& p, int32_t k, double e[6]) {
-  double s = static_cast<double>(k) / steps;
-  if (p.cyclic) s = s <= 0.5 ? 2.0 * s : 2.0 - 4.0 * (s - 0.5);
-  for (int i = 0; i < 6; ++i) e[i] = amplitude * s * p.direction[i];
+  device_unit_group::ramp_strain(p, k, steps, amplitude, e);
 }
 
 struct Case {
@@ -216,25 +202,15 @@ class DeviceViscoPlasticUnit : public ModelTest {
     a.ip_work_c = viscous.get();
     a.ip_work_d = decay.get();
     a.elem_stiffness = stiffness.get();
-    MaterialGroupValues v;
-    v.ips_per_element = 1;
-    v.element_count = n;
-    v.family_code = 1;
-    v.ip_count = n;
-    v.slice_ip_count = n;
-    v.time_step = dt;
+    MaterialGroupValues v = device_unit_group::one_point_group(n, dt);
     std::vector<double> old(6 * n, 0.0);
     Rows out(steps);
     for (int32_t k = 0; k < steps; ++k) {
-      std::vector<double> e(6 * n), de(6 * n);
-      for (int32_t p = 0; p < path_count; ++p) strain_at(paths[p], k + 1, &e[6 * p]);
-      for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-      old = e;
-      check_cuda(cudaMemcpy(strain.get(), e.data(), e.size() * sizeof(double), cudaMemcpyHostToDevice),
-                 __FILE__, __LINE__);
-      check_cuda(cudaMemcpy(strain_inc.get(), de.data(), de.size() * sizeof(double),
-                            cudaMemcpyHostToDevice),
-                 __FILE__, __LINE__);
+      std::vector<double> e, de;
+      device_unit_group::next_strains(
+          old, e, de, [&](int32_t p, double* ep) { strain_at(paths[p], k + 1, ep); });
+      device_unit_group::upload(strain.get(), e);
+      device_unit_group::upload(strain_inc.get(), de);
       EXPECT_EQ(run_material_visco_plastic(a, v, nullptr), cudaSuccess);
       check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
       const std::vector<double> s = stress.read(), h = his.read(), sh = shear.read(),
