@@ -99,6 +99,23 @@ TEST_F(ContactGpuDeckRun, MeetingCubesGiveTheHostsContactRowsWithTheDeviceSearch
   compare_contact_rows(host_rows, read(folder_ / "device" / "contact.out"));
 }
 
+// A device of 4 MB holds the nodal vectors but not the contact points and
+// polygons as well: the set-up stops with the memory report and no row is
+// written, on the host or elsewhere.
+TEST_F(ContactGpuDeckRun, ADeviceTooSmallForThePolygonsStopsTheRun) {
+  write("device.k", "*GPU\n0, 0, 0, 1\n" + meeting_cubes());
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:4", 1);
+  const kestova_run::RunResult r = run({"i=device.k", "o=small/"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" GPU memory allocation error. Please check gpu.info for information."), std::string::npos)
+      << r.output;
+  const std::string info = read(folder_ / "small" / "gpu.info");
+  EXPECT_NE(info.find("[ MEMORY ALLOCATION ERROR ]"), std::string::npos) << info;
+  EXPECT_NE(info.find("    Contact:"), std::string::npos) << info;
+  EXPECT_TRUE(kestova_run::number_rows(read(folder_ / "small" / "contact.out")).empty());
+  EXPECT_TRUE(kestova_run::number_rows(read(folder_ / "small" / "energy.out")).empty());
+}
+
 TEST_F(ContactGpuDeckRun, CubesApartStayApartWithTheDeviceSearch) {
   copy_deck("two_cubes_base.inc", "contact");
   const std::string deck = read(fs::path(KESTOVA_DECKS) / "contact" / "two_cubes_all.k");
