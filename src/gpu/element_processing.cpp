@@ -435,9 +435,9 @@ cudaError_t ElementProcessing::kinematics_job(DefgradRuntimeParam record) {
   compute_defgrad(record);
   compute_strains(record);
   first_kinematics_ = false;
-  // The host forms the default bulk viscosity from the strain increments
-  // whichever side updates the stresses; the failure flags come back with
-  // the stress job when the device updates the stresses.
+  // The strain increments go back to the host whichever side updates the
+  // stresses; the failure flags come back with the stress job when the
+  // device updates the stresses.
   start(strains_timing_.receive);
   if (record.strain_inc != nullptr)
     check_cuda(cudaMemcpy(record.strain_inc, d_.strain_inc, 6 * d_.ip_count * 8, cudaMemcpyDeviceToHost),
