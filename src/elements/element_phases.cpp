@@ -1,5 +1,6 @@
 #include "elements/element_phases.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +73,9 @@ void device_internal_forces() {
     const element_kernels::PhaseSegments& s = phase_segments[f];
     if (bulk_terms.size() < 3 * static_cast<size_t>(count)) bulk_terms.resize(3 * static_cast<size_t>(count));
     if (bulk_works.size() < static_cast<size_t>(count)) bulk_works.resize(static_cast<size_t>(count));
+    // A slice whose elements are all rigid runs no force job: its works
+    // stay 0.
+    std::fill(bulk_works.begin(), bulk_works.begin() + count, 0.0);
     DeviceBulkViscosity bulk;
     if (family_bulk_viscosity_terms(f, bulk_terms.data())) {
       bulk.terms = bulk_terms.data();
