@@ -163,6 +163,31 @@ TEST_F(GpuElementRun, EachFamilyOnItsOwnFollowsTheHostToItsForceLoopsPrecision) 
   }
 }
 
+// The squeezed linear hexahedron on one device, dumped every millisecond
+// and continued from the dump at 4 ms, where its points carry a bulk
+// viscosity: the continued run starts its devices from the dumped
+// pressures (the first step's work takes half of them) and writes the
+// uninterrupted run's "energy.out". Started from zero, it moved the
+// internal energy by 2e-5 of its row.
+TEST_F(GpuElementRun, AContinuedRunTakesTheDumpedBulkViscosityOntoTheDevice) {
+  std::string text = one_family(deck(true), 2);
+  text.replace(text.find("*OUTPUT\n1.0, 1.0e-4, 1.0\n"), 24, "*OUTPUT\n1.0, 1.0e-4, 1.0e-3\n");
+  fs::create_directories(folder_ / "whole");
+  write("whole/deck.k", text);
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+  const kestova_run::RunResult whole = run_in("whole", {"i=deck.k"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database4.bin"));
+  fs::create_directories(folder_ / "again");
+  bring_result_states("whole", "again");
+  const kestova_run::RunResult again = run_in("again", {"d=../whole/kestova_database4.bin"});
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  const std::string expected = read(folder_ / "whole" / "energy.out");
+  EXPECT_GT(kestova_run::number_rows(expected).size(), 15u);
+  EXPECT_TRUE(read(folder_ / "again" / "energy.out") == expected) << "energy.out differs from the uninterrupted run";
+}
+
 // The host's elastic update, the total strain's, is the sum of the unit's
 // increments: the rows differ by the order of the sums and by the strain
 // the host accumulates at its own rounding.
