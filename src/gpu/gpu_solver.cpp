@@ -119,9 +119,10 @@ void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* r
 }
 
 void gpu_element_forces(int32_t family, double* stress, double* strain, double* defgrad, double* rotation,
-                        double* history, double sim_time, double time_step, double* bulk_q) {
+                        double* history, double sim_time, double time_step, const DeviceBulkViscosity& bulk) {
   KESTOVA_SOLVER_OR_RETURN;
-  solver->element_forces(family, {stress, strain, defgrad, rotation, history, sim_time, time_step, bulk_q});
+  solver->element_forces(family, {stress, strain, defgrad, rotation, history, sim_time, time_step, bulk.q,
+                                  bulk.terms, bulk.work, bulk.send_q, bulk.after_start});
 }
 
 // After a fatal device error the last result output reads the host's data
