@@ -2,8 +2,9 @@
 // the host run of the same deck, through the program: a TNT charge in a
 // closed box of air keeps its total on both paths, and the two agree in
 // the integrals (the totals of "particle_domain.out" and the particles'
-// energies of "energy.out"); what the device step cannot take stops the
-// run as not available.
+// energies of "energy.out"); a column of soil settles as on the host within
+// the difference of the friction models; what the device step cannot take
+// stops the run as not available.
 //
 // Tolerance: the device keeps its own collision partners (mutual choice,
 // one thread a particle) and its own flow cells (the hash grid's), so the
@@ -131,23 +132,64 @@ TEST_F(ParticleDeckOnDevice, TheDeviceRunIsTheSameOnOneAndSeveralHostThreads) {
   expect_same_histories_on_thread_counts("air_on_plate.k", {"energy.out", "particle_domain.out", "part.out"}, 10, 4);
 }
 
-TEST_F(ParticleDeckOnDevice, WhatTheDeviceCannotStepStopsTheRun) {
-  struct Case {
-    const char* deck;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"soil_column.k", " Error: soil in the particle step on the GPU (*GPU) is not available in this build"},
-      {"water_box.k", " Error: SPH-type particles in the particle step on the GPU (*GPU) are not available in this build"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.deck);
-    const RunResult r = run_deck(c.deck, "particles", true);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "device" / "particle_domain.out") &&
-                 !number_rows(read(folder_ / "device" / "particle_domain.out")).empty());
+// A column of grains settling under gravity on the device beside the host
+// run. Before the grains touch, the two runs are the same to the digits
+// of the files. In contact the device's friction keeps no tangential
+// spring from step to step (no pair state stays on the device), so the
+// column slips a little more and settles a little faster: gravity's work
+// (the soil's columns together) within 3 % of the host's and the soil's
+// momentum within 6 % over the run (measured 2.0 % and 4.2 %); each path
+// keeps energy.out's balance within 1 % of that work (the host test's
+// bound). The grains' step bound comes back from the device: the step
+// falls below the step of the free fall once they press on each other.
+TEST_F(ParticleDeckOnDevice, SoilColumnSettlesAsOnTheHostWithinTheFrictionModelsDifference) {
+  const RunResult host = run_deck("soil_column.k", "particles", false);
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const RunResult device = run_deck("soil_column.k", "particles", true);
+  ASSERT_EQ(device.exit_code, 0) << device.output;
+  const auto h = rows("host", "particle_domain.out"), d = rows("device", "particle_domain.out");
+  ASSERT_GE(h.size(), 8u);
+  ASSERT_EQ(d.size(), h.size());
+  // particle_domain.out: 6..9 the soil's kinetic, spring, friction and
+  // damping energies, 24 its z momentum.
+  const auto fall = [](const std::vector<double>& row) { return row[6] + row[7] + row[8] + row[9]; };
+  for (size_t r = 0; r < h.size(); ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    ASSERT_EQ(d[r].size(), 29u);
+    if (h[r][8] == 0.0) {  // no friction yet: the grains fall freely
+      EXPECT_NEAR(fall(d[r]), fall(h[r]), 1e-4 * fall(h[r]));
+      EXPECT_NEAR(d[r][24], h[r][24], 1e-4 * std::fabs(h[r][24]));
+    }
+    EXPECT_NEAR(fall(d[r]), fall(h[r]), 0.03 * fall(h[r]));
+    EXPECT_NEAR(d[r][24], h[r][24], 0.06 * std::fabs(h[r][24]));
   }
+  EXPECT_EQ(h[0][7], 0.0) << "the grains start apart";
+  EXPECT_GT(d.back()[7], 0.0) << "the grains press on each other";
+  EXPECT_GT(d.back()[8], 0.0) << "and rub";
+  for (const std::string name : {"host", "device"}) {
+    SCOPED_TRACE(name);
+    const auto energy = rows(name, "energy.out");
+    ASSERT_GE(energy.size(), 10u);
+    const double gained = energy.back()[17] + energy.back()[18];
+    EXPECT_GT(gained, 0.1);
+    for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 0.01 * gained) << "time " << row[0];
+    const auto steps = rows(name, "dt.out");
+    ASSERT_GE(steps.size(), 100u);
+    double smallest = steps[0][1];
+    for (size_t k = 0; k + 1 < steps.size(); ++k) smallest = std::min(smallest, steps[k][1]);
+    EXPECT_LT(smallest, 0.9 * steps[0][1]) << "the grains' contacts bound the step";
+  }
+}
+
+TEST_F(ParticleDeckOnDevice, WhatTheDeviceCannotStepStopsTheRun) {
+  const RunResult r = run_deck("water_box.k", "particles", true);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find(" Error: SPH-type particles in the particle step on the GPU (*GPU) are not available in "
+                          "this build"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "device" / "particle_domain.out") &&
+               !number_rows(read(folder_ / "device" / "particle_domain.out")).empty());
 }
 
 }  // namespace
