@@ -21,7 +21,8 @@ namespace {
 // on a team sized to the work, and adds the blocks' sums in block order:
 // the same result for any number of threads.
 template <size_t Sums, class Body>
-std::array<double, Sums> block_sums(int32_t first, int32_t last, int64_t ns_per_particle, Body&& body) {
+std::array<double, Sums> block_sums(int32_t first, int32_t last, int64_t ns_per_particle,
+                                    Body&& body) {
   constexpr int32_t block = 4096;
   const int32_t n = std::max(last - first + 1, 0);
   const int32_t blocks = (n + block - 1) / block;
@@ -135,7 +136,8 @@ GasStepSums gas_sums_after_device_step(const ParticleArrays& a) {
   const auto s = block_sums<sums>(1, a.last(2), 5, [&](int32_t p, std::array<double, sums>& sum) {
     if (!a.in_use(p)) return;
     const float* v = a.v(p);
-    const double kinetic = 0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    const double kinetic =
+        0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
     if (p <= air_last) {
       sum[k_air] += kinetic;
       sum[e_air] += a.eint[p - 1];
@@ -178,7 +180,8 @@ int32_t ignite_by_hot_gas(const ParticleArrays& a, const float* thermal, double 
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static) reduction(+ : lit)
   for (int32_t i = first; i <= last; ++i) {
     const float* burn = a.cinit + 5 * int64_t{i - 1};
-    if (!a.in_use(i) || a.active[i - 1] != 0 || burn[0] == 0.0f || std::lround(burn[1]) != 0) continue;
+    if (!a.in_use(i) || a.active[i - 1] != 0 || burn[0] == 0.0f || std::lround(burn[1]) != 0)
+      continue;
     if (!(gas_temperature(thermal[i - 1], velocity_factor) > burn[0])) continue;
     a.tdet[i - 1] = static_cast<float>(time);
     lit += 1;

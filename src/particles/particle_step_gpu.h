@@ -24,7 +24,6 @@ using ParticleHandOverEntry = void (*)(int32_t, int32_t, int32_t, double, void* 
 // count `particle_subdomain_count` (which holds the erosion reservations).
 void particle_domain_to_gpu(ParticleHandOverEntry entry);
 
-
 // Temperature of the gas around a particle from its thermal measure
 // (squared speed in the run's units; c converts speeds to m/s): 0.029 kg/mol
 // is the molar mass of air, 24.9435 three times the gas constant.

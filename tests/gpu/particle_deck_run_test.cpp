@@ -49,6 +49,10 @@ class ParticleDeckOnDevice : public kestova_run::PassiveKestovaRun {
       ::unsetenv("KESTOVA_EMULATED_GPUS");
     return run({"i=" + name + ".k", "o=" + name + "/"});
   }
+  std::string read_deck(const std::string& deck) {
+    copy_deck(deck, "particles");
+    return read(folder_ / deck);
+  }
   std::vector<std::vector<double>> rows(const std::string& name, const std::string& file) {
     return number_rows(read(folder_ / name / file));
   }
@@ -178,6 +182,82 @@ TEST_F(ParticleDeckOnDevice, SoilColumnSettlesAsOnTheHostWithinTheFrictionModels
     double smallest = steps[0][1];
     for (size_t k = 0; k + 1 < steps.size(); ++k) smallest = std::min(smallest, steps[k][1]);
     EXPECT_LT(smallest, 0.9 * steps[0][1]) << "the grains' contacts bound the step";
+  }
+}
+
+// detonation_box.k with its charge burning by a burn curve of 3 us (and an
+// ignition temperature no gas reaches): lit by the front as the host's
+// charge, each particle burns over 3 us instead of at once. The device run
+// keeps the total of the host's run of detonation_box.k (the same charge
+// releases the same energy), row by row within 1e-4, and still holds 30 %
+// of its charge's energy when the host's charge has burned, none once its
+// burn time has passed after that.
+TEST_F(ParticleDeckOnDevice, AChargeWithABurnCurveBurnsOverItsBurnTime) {
+  const RunResult host = run_deck("detonation_box.k", "particles", false);
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const auto h = rows("host", "particle_domain.out");
+  write("burning_box.k", kestova_run::replaced_once(
+                             kestova_run::replaced_once(read(folder_ / "detonation_box.k"), "TNT, 7\n",
+                                                        "TNT, 7, 1.0e5, 5\n"),
+                             "*END", "*CURVE\n\"burn time\"\n5\n0.0, 3.0e-6\n1.0, 3.0e-6\n*END"));
+  const RunResult device = run_deck("burning_box.k", "particles", true);
+  ASSERT_EQ(device.exit_code, 0) << device.output;
+  const auto d = rows("device", "particle_domain.out");
+  ASSERT_GE(d.size(), 20u);
+  const double start = domain_total(h.front()), charge = d.front()[5];
+  EXPECT_GT(charge, 0.9 * start);
+  // The time the host's charge has burned by.
+  double burned = 0.0;
+  for (const auto& row : h)
+    if (burned == 0.0 && row[5] == 0.0) burned = row[0];
+  ASSERT_GT(burned, 0.0);
+  bool half_left = false;
+  for (const auto& row : d) {
+    SCOPED_TRACE("time " + std::to_string(row[0]));
+    EXPECT_NEAR(domain_total(row), start, 1e-4 * start);
+    if (row[0] >= burned && row[0] < burned + 5e-7 && row[5] > 0.3 * charge) half_left = true;
+    if (row[0] > burned + 3.5e-6) {
+      EXPECT_EQ(row[5], 0.0);
+    }
+  }
+  EXPECT_TRUE(half_left) << "the charge burns over its burn time";
+  const auto energy = rows("device", "energy.out");
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-4 * start) << "time " << row[0];
+}
+
+// Two charges 40 mm apart in the closed box: the first lit by a point
+// whose range (15 mm) leaves the second unreached, the second with an
+// ignition temperature. Its particles light when the gas around them
+// (the device step's thermal measure) is hotter than that: at 350 K the
+// blast of the first lights the whole second charge within the run, at
+// 5,000 K none of it. Both runs keep the host run's total within 1e-4.
+TEST_F(ParticleDeckOnDevice, HotGasLightsAChargeAboveItsIgnitionTemperature) {
+  const std::string text = kestova_run::replaced_once(
+      kestova_run::replaced_once(kestova_run::replaced_once(read_deck("detonation_box.k"), "TNT, 7\n",
+                                                            "TNT, 7\n*PARTICLE_HE\n    3\nTNT, 8, @\n"),
+                                 "  0.05, 0.05, 0.05, 0.010\n",
+                                 "  0.03, 0.05, 0.05, 0.010\n*GEOMETRY_SPHERE\n    8\n  0.07, 0.05, 0.05, 0.008\n"),
+      "  0.05, 0.05, 0.05, 0.0\n", "  0.03, 0.05, 0.05, 0.0, 0.015\n");
+  write("two_charges.k", kestova_run::replaced_once(text, "@", "350.0"));
+  const RunResult host = run_deck("two_charges.k", "particles", false);
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const double start = domain_total(rows("host", "particle_domain.out").front());
+  struct Case {
+    const char* temperature;
+    bool lit;
+  };
+  for (const Case c : {Case{"350.0", true}, Case{"5000.0", false}}) {
+    SCOPED_TRACE(c.temperature);
+    write("two_charges.k", kestova_run::replaced_once(text, "@", c.temperature));
+    const RunResult device = run_deck("two_charges.k", "particles", true);
+    ASSERT_EQ(device.exit_code, 0) << device.output;
+    const auto d = rows("device", "particle_domain.out");
+    ASSERT_GE(d.size(), 20u);
+    for (const auto& row : d) EXPECT_NEAR(domain_total(row), start, 1e-4 * start) << "time " << row[0];
+    // The first charge has burned by 2 us; what is left is the second's.
+    const double second = d[4][5];
+    EXPECT_GT(second, 0.2 * start);
+    EXPECT_EQ(d.back()[5], c.lit ? 0.0 : second);
   }
 }
 
