@@ -88,6 +88,16 @@ TEST_F(ParticleDeckOnDevice, DetonationBoxKeepsItsTotalAndAgreesWithTheHostInInt
     }
     EXPECT_LT(std::sqrt(p2), 5.0 * std::sqrt(2.0 * mass * domain_total(d[r]) / 4000.0));
     differs = differs || d[r][1] != h[r][1];
+    // The charge's energy reaches the air as on the host, less what the
+    // mutual choice of partners leaves out at the products' edge (one
+    // collision a particle a step, a pair only when both choose it): the
+    // air's energy within 75 % to 110 % of the host's once the charge has
+    // burned (measured 81 % to 98 %; 61 % when air met the products only
+    // where they overlapped).
+    if (d[r][0] > 2e-6) {
+      EXPECT_GT(d[r][1] + d[r][2], 0.75 * (h[r][1] + h[r][2]));
+      EXPECT_LT(d[r][1] + d[r][2], 1.1 * (h[r][1] + h[r][2]));
+    }
   }
   EXPECT_TRUE(differs) << "the device run is the host's";
   // The whole charge burned on the device too.
