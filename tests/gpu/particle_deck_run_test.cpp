@@ -271,6 +271,42 @@ TEST_F(ParticleDeckOnDevice, HotGasLightsAChargeAboveItsIgnitionTemperature) {
   }
 }
 
+// detonation_box.k on the device, dumped at 7.5 us and restarted from the
+// dump alone: the restart hands the domain over to the device again and
+// goes on there. Its rows past the dump keep the start's total within 1e-4
+// and the air's energy follows the whole run's within 2 % (the device
+// starts its cycle of sweep directions again, so the partners differ).
+TEST_F(ParticleDeckOnDevice, ARestartFromADumpGoesOnOnTheDevice) {
+  write("whole/dumping_box.k", kestova_run::replaced_once("*GPU\n0, 0, 1\n" + read_deck("detonation_box.k"),
+                                                          "   1.5e-5, 5.0e-7, 1.0\n", "   1.5e-5, 5.0e-7, 7.5e-6\n"));
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  const RunResult whole = run_in("whole", {"i=dumping_box.k"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "whole" / "kestova_database1.bin"));
+  std::filesystem::create_directories(folder_ / "again");
+  bring_result_states("whole", "again");
+  const RunResult again = run_in("again", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(read(folder_ / "again" / "kestova.info").find("Particle blast              on"), std::string::npos);
+  const auto w = rows("whole", "particle_domain.out"), a = rows("again", "particle_domain.out");
+  ASSERT_GE(w.size(), 20u);
+  ASSERT_GE(a.size(), 5u);
+  const double start = domain_total(w.front());
+  double air_at_dump = 0.0;
+  for (const auto& row : w)
+    if (row[0] <= 7.5e-6) air_at_dump = row[1] + row[2];
+  size_t past = 0;
+  for (const auto& row : a) {
+    if (row[0] <= 7.6e-6) continue;
+    ++past;
+    EXPECT_NEAR(domain_total(row), start, 1e-4 * start) << "time " << row[0];
+  }
+  EXPECT_GE(past, 5u);
+  ASSERT_NEAR(a.back()[0], w.back()[0], 1e-9);
+  EXPECT_NEAR(a.back()[1] + a.back()[2], w.back()[1] + w.back()[2], 0.02 * (w.back()[1] + w.back()[2]));
+  EXPECT_GT(a.back()[1] + a.back()[2], 1.5 * air_at_dump) << "the air goes on taking the charge's energy";
+}
+
 TEST_F(ParticleDeckOnDevice, WhatTheDeviceCannotStepStopsTheRun) {
   const RunResult r = run_deck("water_box.k", "particles", true);
   EXPECT_EQ(r.exit_code, 1);
