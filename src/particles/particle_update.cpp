@@ -317,10 +317,12 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
     states.assign(static_cast<size_t>(n), slot_left);
     thermal.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
   }
+  const int32_t team = team_size(n, 2);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p)
-    states[p - 1] = a.leak[p - 1] == 1                                   ? slot_left
+    states[p - 1] = a.leak[p - 1] == 1                             ? slot_left
                     : a.active[p - 1] != 0 && a.clamp[p - 1] != 1 ? slot_active
-                                                                         : slot_held;
+                                                                   : slot_held;
   const double* gravity = particle_gravity_acceleration;
   const bool weighed = a.count[3] > 0 && (gravity[0] != 0.0 || gravity[1] != 0.0 || gravity[2] != 0.0);
   if (weighed) {
@@ -349,6 +351,7 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   arrays[28] = &step_collisions;
   gpu_particles_step(arrays, previous_time_step, time_step, sim_time, 1, n, &grain_step_limit);
   collisions += step_collisions;
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p)
     if (states[p - 1] == slot_left) a.leak[p - 1] = 1;
   const double mid_step = (time_step + previous_time_step) / 2.0;

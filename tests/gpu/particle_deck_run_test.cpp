@@ -139,11 +139,15 @@ TEST_F(ParticleDeckOnDevice, AirPushesAPlateAndKeepsTheEnergyBalance) {
   EXPECT_LT(domain.back()[16], 0.5 * domain.front()[16]);  // the air's x momentum went to the plate
 }
 
+// Air on a plate (gas sums, nodal loads) and the soil column (gravity's
+// work on the grains): the same files on one and four host threads.
 TEST_F(ParticleDeckOnDevice, TheDeviceRunIsTheSameOnOneAndSeveralHostThreads) {
-  copy_deck("air_on_plate.k", "particles");
-  write("air_on_plate.k", "*GPU\n0, 0, 1\n" + read(folder_ / "air_on_plate.k"));
   ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
-  expect_same_histories_on_thread_counts("air_on_plate.k", {"energy.out", "particle_domain.out", "part.out"}, 10, 4);
+  for (const std::string deck : {"air_on_plate.k", "soil_column.k"}) {
+    SCOPED_TRACE(deck);
+    write(deck, "*GPU\n0, 0, 1\n" + read_deck(deck));
+    expect_same_histories_on_thread_counts(deck, {"energy.out", "particle_domain.out", "part.out"}, 7, 4);
+  }
 }
 
 // A column of grains settling under gravity on the device beside the host
