@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "numerics/unit_systems.h"
 #include "particles/particle_arrays_fixture.h"
 #include "particles/particle_step_gpu.h"
 
@@ -125,6 +126,26 @@ TEST(ParticleBurn, DetonationTimeIgnitesAndDetonatedOrCurvelessParticlesDoNotBur
 TEST(ParticleBurn, TemperatureUsesTheSquareOfTheVelocityFactor) {
   EXPECT_NEAR(gas_temperature(thermal_of(300.0), 1.0), 300.0, 1e-3);
   EXPECT_NEAR(gas_temperature(thermal_of(300.0) / 1e6, 1e3), 300.0, 1e-3);
+}
+
+// The velocity factor the update passes is the metres per second in one
+// velocity unit of the run: gas at 300 K reads 300 K in millimetres and
+// seconds too (the unit table's factor, 1,000 mm/s in one m/s, taken as
+// the factor read 3e14 K).
+TEST(ParticleBurn, TheRunsVelocityUnitGivesTheTemperatureInKelvin) {
+  constexpr int32_t velocity = 7;
+  const double kept = current_unit_factors[velocity];
+  for (const double units_in_one_metre_per_second : {1.0, 1000.0, 0.001}) {
+    SCOPED_TRACE(units_in_one_metre_per_second);
+    current_unit_factors[velocity] = units_in_one_metre_per_second;
+    const double c = metres_per_second_per_velocity_unit();
+    const double thermal =
+        thermal_of(300.0) * units_in_one_metre_per_second * units_in_one_metre_per_second;
+    EXPECT_NEAR(gas_temperature(thermal, c), 300.0, 1e-3);
+  }
+  current_unit_factors[velocity] = 0.0;  // no unit system yet: SI
+  EXPECT_EQ(metres_per_second_per_velocity_unit(), 1.0);
+  current_unit_factors[velocity] = kept;
 }
 
 // Hot-gas ignition after the device step: only an unlit charge particle in
