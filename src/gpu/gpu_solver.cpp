@@ -186,7 +186,7 @@ void gpu_cg_copy(float* values) {
 }
 
 void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, double time_step, double sim_time,
-                        int32_t value, int32_t count) {
+                        int32_t value, int32_t count, double* grain_step_limit) {
   KESTOVA_SOLVER_OR_RETURN;
   ParticlesPPCollisionParam record{};
   std::memcpy(record.arrays, arrays, sizeof record.arrays);
@@ -195,6 +195,7 @@ void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, do
   record.sim_time = sim_time;
   record.value = value;
   record.count = count;
+  record.grain_step_limit = grain_step_limit;
   solver->particles_step(record);
 }
 

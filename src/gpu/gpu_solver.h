@@ -88,8 +88,9 @@ void gpu_wait_and_add_forces(double* forces);
 // The selective mass scaling solve: acc from force with the free flags bc.
 void gpu_cg_solve(double* acc, double* force, int32_t* bc);
 void gpu_cg_copy(float* values);
+// grain_step_limit (out, may be null): the soil grains' step bound.
 void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, double time_step, double sim_time,
-                        int32_t value, int32_t count);
+                        int32_t value, int32_t count, double* grain_step_limit = nullptr);
 void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step);
 void gpu_contact_search(void* const (&arrays)[14], double value, void* array_a, void* array_b, int32_t flag,
                         double time_step, double sim_time);

@@ -150,7 +150,9 @@ struct ContactSearchParam {
   double sim_time;
 };
 
-// One particle step.
+// One particle step. grain_step_limit (out, may be null): the soil
+// grains' bound on the next time step from their contacts in this step
+// (1e20 without grains in contact).
 struct ParticlesPPCollisionParam {
   void* arrays[29];
   double previous_time_step;
@@ -158,6 +160,7 @@ struct ParticlesPPCollisionParam {
   double sim_time;
   int32_t value;
   int32_t count;
+  double* grain_step_limit;
 };
 
 // Width of the reference-gradient rows of a family: 12 values a point for
