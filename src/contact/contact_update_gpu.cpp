@@ -99,6 +99,7 @@ void contact_step_gpu() {
       contact_search_margin = std::max(margin, 1.1 * host_moved + 0.01 * length);
       contact_last_margin() = contact_search_margin;
       for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
+      gpu_contact_forget_gaps();
     }
   }
 

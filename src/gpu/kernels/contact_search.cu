@@ -286,10 +286,21 @@ __global__ void kernel_fine_search(FineSearchArrays a, float tolerance, uint32_t
   for (uint32_t k = 0; k < accepted; ++k)
     if (entries[k].gap <= 0.0f && (closest < 0 || comes_first(entries[k], entries[closest], tie)))
       closest = static_cast<int32_t>(k);
-  if (closest >= 0) {
+  // Faces in front as close as the closest (coplanar neighbours under the
+  // point) follow it while slots are left, each a pair within reach as in
+  // the host's lists.
+  int32_t last_id = 0;
+  while (closest >= 0 && written < M + 1) {
     a.polygon_out[static_cast<uint64_t>(written) * point_count + i] = entries[closest].id;
     a.result_out[static_cast<uint64_t>(written) * point_count + i] = entries[closest].result;
     ++written;
+    last_id = entries[closest].id;
+    const float g = fabsf(entries[closest].gap);
+    closest = -1;
+    for (uint32_t k = 0; k < accepted; ++k)
+      if (entries[k].gap <= 0.0f && entries[k].id < last_id && fabsf(fabsf(entries[k].gap) - g) <= tie &&
+          (closest < 0 || entries[k].id > entries[closest].id))
+        closest = static_cast<int32_t>(k);
   }
   a.slot_count_out[i] = static_cast<int32_t>(written);
 }
