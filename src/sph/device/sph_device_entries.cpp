@@ -18,7 +18,7 @@ namespace {
 }
 
 bool built_formulation(int32_t code) {
-  for (int32_t built : {1, 2, 3, 4, 5, 10, 101})
+  for (int32_t built : {1, 2, 3, 4, 5, 10, 101, 1000})
     if (code == built) return true;
   return false;
 }

@@ -111,7 +111,10 @@ SphFluid::~SphFluid() {
                     a_.sorted_pressure, a_.sorted_energy, a_.sorted_sound_speed, a_.sorted_state, a_.sorted_material,
                     a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho,
                     a_.pos_old,      a_.ale_volume,       a_.ale_volume_old,  a_.renorm_diag,    a_.renorm_upper,
-                    a_.density_gradient, a_.free_surface};
+                    a_.density_gradient, a_.free_surface, a_.stress_a, a_.stress_b, a_.stress_a_old,
+                    a_.stress_b_old, a_.sorted_stress_a, a_.sorted_stress_b, a_.art_stress_a, a_.art_stress_b,
+                    a_.strain_rate_a, a_.strain_rate_b, a_.rotation_rate, a_.plastic_strain, a_.effective_stress,
+                    a_.jh_state, a_.solid_fail, a_.packed_stress};
   for (void* array : arrays) tracked_cuda_free(array, __FILE__, __LINE__);
   // The cache's blocks go back before a reset, which would take them away
   // from under it.
@@ -204,6 +207,16 @@ void SphFluid::allocate() {
     a_.ale_volume = floats(n);
     a_.ale_volume_old = floats(n);
   }
+  if (formulation_ == 1000) {
+    for (SphVec4** v : {&a_.stress_a, &a_.stress_b, &a_.stress_a_old, &a_.stress_b_old, &a_.sorted_stress_a,
+                        &a_.sorted_stress_b, &a_.art_stress_a, &a_.art_stress_b, &a_.strain_rate_a, &a_.strain_rate_b,
+                        &a_.rotation_rate, &a_.jh_state})
+      *v = vec4();
+    a_.plastic_strain = floats(n);
+    a_.effective_stress = floats(n);
+    a_.solid_fail = words(n);
+    a_.packed_stress = floats(6 * n);
+  }
   a_.n_particles = n_particles_;
   a_.n_cells = n_cells_;
 }
@@ -261,6 +274,18 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
     for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
     zero(a_.free_surface, n);
+    // Solid SPH starts without stress, plastic strain, damage or failure.
+    for (void* v : {static_cast<void*>(a_.stress_a), static_cast<void*>(a_.stress_b),
+                    static_cast<void*>(a_.stress_a_old), static_cast<void*>(a_.stress_b_old),
+                    static_cast<void*>(a_.sorted_stress_a), static_cast<void*>(a_.sorted_stress_b),
+                    static_cast<void*>(a_.art_stress_a), static_cast<void*>(a_.art_stress_b),
+                    static_cast<void*>(a_.strain_rate_a), static_cast<void*>(a_.strain_rate_b),
+                    static_cast<void*>(a_.rotation_rate), static_cast<void*>(a_.jh_state)})
+      zero(v, 4 * n);
+    for (void* v : {static_cast<void*>(a_.plastic_strain), static_cast<void*>(a_.effective_stress),
+                    static_cast<void*>(a_.solid_fail)})
+      zero(v, n);
+    zero(a_.packed_stress, 6 * n);
     if (a_.ale_volume != nullptr) {
       // The particle volume m / rho, from the host arrays (a restart's too).
       std::vector<float> volume(n);
@@ -475,6 +500,8 @@ void SphFluid::advance(const SphStepParam& step) {
     chain_symplectic(step);
   else if (formulation_ == 10)
     chain_ale(step);
+  else if (formulation_ == 1000)
+    chain_solid(step);
   else
     chain_classic(step);
 }
@@ -580,6 +607,31 @@ void SphFluid::chain_ale(const SphStepParam& step) {
   *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n_particles_, allocator_, nullptr);
 }
 
+void SphFluid::chain_solid(const SphStepParam& step) {
+  // Its kernels charge no timing record.
+  const SphStepClock clock{step.dt, step.dt_prev, step.time};
+  const uint64_t n = n_particles_;
+  launch_sph_step1(a_, clock, dimension_);
+  launch_sph_calculate_hash(a_, grid_params_);
+  sort_by_key_on_stream(a_.hash, a_.particle_index, n_particles_, allocator_, nullptr);
+  launch_sph_reorder_and_cell_start(a_);
+  zero(a_.xsph_sum, 4 * n);
+  zero(a_.force, 4 * n);
+  zero(a_.density_rate, n);
+  zero(a_.energy_rate, n);
+  for (void* v : {static_cast<void*>(a_.strain_rate_a), static_cast<void*>(a_.strain_rate_b),
+                  static_cast<void*>(a_.rotation_rate)})
+    zero(v, 4 * n);
+  launch_sph_artificial_stress(a_, dimension_);
+  launch_sph_flux(a_, grid_params_, step.dt, dimension_);
+  *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
+  launch_sph_step2(a_, clock, dimension_);
+  launch_sph_jaumann(a_, step.dt, dimension_);
+  launch_sph_material(a_, clock, dimension_);
+  launch_sph_time_step(a_);
+  *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n, allocator_, nullptr);
+}
+
 void SphFluid::download(const SphStepParam& step) {
   Timed timed(timings_[sph_timing_integration]->receive);
   const uint64_t n = n_particles_;
@@ -587,6 +639,17 @@ void SphFluid::download(const SphStepParam& step) {
   copy_to_host(step.velo, a_.vel, 4 * static_cast<uint64_t>(len_vel_), __LINE__);
   copy_to_host(step.pres, a_.pressure, 4 * n, __LINE__);
   if (formulation_ == 4) copy_to_host(step.free_surface, a_.free_surface, 4 * n, __LINE__);
+  // Solid SPH: the stresses and histories come down only when the result
+  // output is due; the failure flags then pass through `fail` and the last
+  // third of the histories, and the state flags below replace them.
+  if (formulation_ == 1000 && step.out_accum[0] + step.dt >= step.out_interval[0]) {
+    launch_pack_stress(a_);
+    copy_to_host(step.stress, a_.packed_stress, 24 * n, __LINE__);
+    copy_to_host(step.history, a_.plastic_strain, 4 * n, __LINE__);
+    copy_to_host(step.history + n, a_.effective_stress, 4 * n, __LINE__);
+    copy_to_host(step.fail, a_.solid_fail, 4 * n, __LINE__);
+    for (uint64_t k = 0; k < n; ++k) step.history[2 * n + k] = static_cast<float>(step.fail[k]);
+  }
   copy_to_host(step.density, a_.rho, 4 * n, __LINE__);
   copy_to_host(step.eint, a_.energy, 4 * n, __LINE__);
   copy_to_host(step.fail, a_.state, 4 * n, __LINE__);

@@ -75,6 +75,9 @@ class SphFluid {
   // ALE-SPH: the rates of the current state, then its two halves.
   void ale_rates(const SphStepParam& step);
   void chain_ale(const SphStepParam& step);
+  // Solid SPH: predictor, grid, artificial stress, flux, corrector, stress
+  // turn and material update, step estimates.
+  void chain_solid(const SphStepParam& step);
 
   bool two_d_ = false;
   uint32_t n_particles_ = 0;

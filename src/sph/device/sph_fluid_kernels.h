@@ -72,6 +72,28 @@ struct SphKernelArrays {
   SphVec4* pos_old = nullptr;
   float* ale_volume = nullptr;
   float* ale_volume_old = nullptr;
+  // Solid SPH only: the deviatoric stress (xx, yy, zz, 0 and xy, yz, xz, 0),
+  // its start-of-step values and its cell-sorted copy; the artificial
+  // stress in cell order; the strain and rotation rates of the step; the
+  // plastic strain, equivalent stress, JH ceramic state (bulking pressure,
+  // last equivalent stress, damage, -) and solid failure flag; the total
+  // stress in six blocks of N for the host.
+  SphVec4* stress_a = nullptr;
+  SphVec4* stress_b = nullptr;
+  SphVec4* stress_a_old = nullptr;
+  SphVec4* stress_b_old = nullptr;
+  SphVec4* sorted_stress_a = nullptr;
+  SphVec4* sorted_stress_b = nullptr;
+  SphVec4* art_stress_a = nullptr;
+  SphVec4* art_stress_b = nullptr;
+  SphVec4* strain_rate_a = nullptr;
+  SphVec4* strain_rate_b = nullptr;
+  SphVec4* rotation_rate = nullptr;
+  float* plastic_strain = nullptr;
+  float* effective_stress = nullptr;
+  SphVec4* jh_state = nullptr;
+  uint32_t* solid_fail = nullptr;
+  float* packed_stress = nullptr;
   uint32_t n_particles = 0;
   uint32_t n_cells = 0;
 };
@@ -157,3 +179,17 @@ void launch_sph_integration_acc(const SphKernelArrays& a, const SphStepClock& cl
                                 int32_t symmetry_plane);
 
 void launch_sph_emitter(const SphKernelArrays& a, const SphStepClock& clock);
+
+// Solid SPH (its unit uploads the step's grid block with the flux): the two
+// leapfrog halves (dimensions 2 and 3 only), the artificial stress in cell
+// order, the flux sums (clears reduce_buffer first), the co-rotational
+// stress update, the material update with pressure and sound speed
+// (dimensions 2 and 3 only), the step estimates and the six-block stress.
+void launch_sph_step1(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension);
+void launch_sph_step2(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension);
+void launch_sph_artificial_stress(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_flux(const SphKernelArrays& a, const SphGridParams& grid_params, float dt, int32_t dimension);
+void launch_sph_jaumann(const SphKernelArrays& a, float dt, int32_t dimension);
+void launch_sph_material(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension);
+void launch_sph_time_step(const SphKernelArrays& a);
+void launch_pack_stress(const SphKernelArrays& a);
