@@ -147,6 +147,33 @@ TEST_F(SphWaterEntryModule, ReportAndTimingTable) {
   }
 }
 
+TEST_F(SphWaterEntryModule, StartsFromTheSetUpAndARestartFromTheHostArrays) {
+  // The set-up's pressures always; energies 0 in a fresh run (the lab
+  // lights nothing), the host's on a restart's re-creation.
+  const float codes[6] = {0, 0, 0, 0, 0, 0};
+  std::vector<float> set = lab_set(codes);
+  set[sph_prop_eos_type] = 4.0f;  // a type the lab does not read
+  set[sph_prop_eos_param + 5] = 3.0e6f;
+  for (const int32_t restart : {0, 1}) {
+    SCOPED_TRACE(restart);
+    Particles p(set);
+    p.add(0.0f, 0.0f, -0.5f, 0.05f);
+    p.add(0.05f, 0.0f, -0.5f, 0.05f);
+    p.pres = {120.0f, 340.0f};
+    p.eint = {7.0f, 9.0f};
+    SphWaterEntryLab& lab = make_lab(p.create(0.1f, -1, 4, 0, 3, restart));
+    const SphKernelArrays& a = lab.arrays();
+    EXPECT_EQ(from_device(a.pressure, 2), (std::vector<float>{120.0f, 340.0f}));
+    EXPECT_EQ(from_device(a.energy, 2), restart ? (std::vector<float>{7.0f, 9.0f}) : (std::vector<float>{0, 0}));
+    EXPECT_EQ(from_device(a.energy_old, 2), (std::vector<float>{0, 0}));
+    EXPECT_EQ(from_device(a.lighting_time, 2), (std::vector<float>{0, 0}));
+    EXPECT_EQ(a.viscosity_switch, nullptr);
+    EXPECT_EQ(a.stress_a, nullptr);
+    EXPECT_NE(a.renorm_diag, nullptr);
+    module_.reset();
+  }
+}
+
 TEST_F(SphWaterEntryModule, TheTwoDimensionalLabLiesInTheXzPlane) {
   // A lattice at y = 0 with a density rising along x and z: L_yy = 1, no
   // xy or yz entry, and a density gradient without y component.
