@@ -135,14 +135,7 @@ __global__ void kernel_wel_integration_step2(SphKernelArrays a, SphStepClock clo
 
 __global__ void kernel_wel_ghost_symmetry_step1(SphKernelArrays a, int32_t plane) { sph_mirror_half_step(a, plane); }
 
-__global__ void kernel_wel_ghost_symmetry_step2(SphKernelArrays a, int32_t plane) {
-  const uint32_t i = sph_thread_index();
-  const int64_t j = sph_ghost_parent(a, i);
-  if (j < 0) return;
-  a.pos[i] = sph_mirror(a.pos[j], plane);
-  a.vel[i] = sph_mirror(a.vel[j], plane);
-  sph_mirror_scalars(a, i, j);
-}
+__global__ void kernel_wel_ghost_symmetry_step2(SphKernelArrays a, int32_t plane) { sph_mirror_full_step(a, plane); }
 
 template <auto K2, auto K3, auto Ghost>
 void wel_integrate(int32_t dimension, int32_t symmetry_plane, const SphKernelArrays& a, const SphStepClock& clock,
