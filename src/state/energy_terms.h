@@ -130,7 +130,7 @@ struct ModelEnergyTerms {
 
   // Booked anew every step from records the restart dump holds:
   // Linear mass scaling (*SMS_LINEAR), summed over its entries by the
-  // scaling step (and by the restart reader from the entries' words 3 and
+  // scaling step (and by the restart set-up) from the entries' words 3 and
   // 4): the blend work of the last step and the relaxation term of the run.
   double sms_linear_blend_work = 0.0;
   double sms_linear_relaxation_energy = 0.0;
