@@ -10,14 +10,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "input/temp_folder.h"
 #include "material_point_driver.h"
 #include "materials/damage_models.h"
+#include "materials/mat_lee_tarver.h"
 #include "materials/material_common.h"
 #include "verification_cases.h"
 
@@ -56,6 +59,7 @@ std::vector<UnitCase> unit_cases() {
     int32_t type;
     double tolerance;
   } types[] = {{"elastic", 1, 1e-9},           {"Johnson-Cook", 2, 1e-9},
+               {"metal", 3, 1e-9},
                {"creep", 24, 1e-9},            {"Mooney-Rivlin", 28, 1e-9},
                {"visco-plastic", 32, 1e-9},    {"concrete", 34, 1e-3},
                {"Zerilli-Armstrong", 41, 1e-3}, {"Lee-Tarver explosive", 46, 1e-3},
@@ -70,9 +74,52 @@ std::vector<UnitCase> unit_cases() {
   eos.eos = {1.5, 2.0, 0.0};
   cases.push_back({"Johnson-Cook with a Gruneisen equation of state", eos, 0.01, 1e-9});
   cases.push_back({"Johnson-Cook failing by strain damage", with_strain_damage(material_of(2)), 0.01, 1e-9});
+  // The Johnson-Cook damage (its failure strain over the triaxiality) with
+  // an equation of state: the unit's own pressure drives the damage, the
+  // equation of state's replaces the mean stress after it.
+  Material jc_damage = material_of(2);
+  jc_damage.eos = {1.5, 2.0, 0.0};
+  set_slot(jc_damage.prm.data(), slot_damage_type, 1.0);
+  set_slot(jc_damage.prm.data(), slot_erosion_flag, 1.0);
+  set_slot(jc_damage.prm.data(), damage_slot(jc_damage::d1), 0.002);
+  set_slot(jc_damage.prm.data(), damage_slot(jc_damage::d2), 0.004);
+  set_slot(jc_damage.prm.data(), damage_slot(jc_damage::d3), -1.5);
+  set_slot(jc_damage.prm.data(), damage_slot(jc_damage::eps0), 1.0);
+  cases.push_back({"Johnson-Cook with an equation of state and Johnson-Cook damage", jc_damage, 0.01, 1e-9});
   Material failing_eos = with_strain_damage(material_of(2));
   failing_eos.eos = {1.5, 2.0, 0.0};
   cases.push_back({"Johnson-Cook with an equation of state failing", failing_eos, 0.01, 1e-9});
+  // The metal with each equation of state the solids take (Gruneisen S,
+  // Gamma; polynomial A, B, C; Tait gamma), heated and softened, and failing.
+  const struct {
+    const char* name;
+    int32_t type;
+    std::vector<double> values;
+  } laws[] = {{"metal with a Gruneisen equation of state", 1, {1.5, 2.0, 0.0}},
+              {"metal with a polynomial equation of state", 2, {1e11, 1.0, 0.5}},
+              {"metal with a Tait equation of state", 3, {7.0}}};
+  for (const auto& law : laws) {
+    Material m = material_of(3);
+    m.eos = law.values;
+    m.eos_type = law.type;
+    cases.push_back({law.name, m, 0.01, 1e-9});
+  }
+  Material heated = material_of(3);
+  set_slot(heated.prm.data(), slot_heat_capacity, 450.0);
+  set_slot(heated.prm.data(), slot_work_conversion, 0.9);
+  set_slot(heated.prm.data(), metal::m, 1.0);
+  set_slot(heated.prm.data(), metal::t0, 293.0);
+  set_slot(heated.prm.data(), metal::tm, 1800.0);
+  set_slot(heated.prm.data(), slot_reference_temperature, 293.0);
+  heated.initial_history = {{metal::his_temperature + 1, 700.0}};
+  cases.push_back({"metal, heated", heated, 0.01, 1e-9});
+  Material failing_metal = with_strain_damage(material_of(3));
+  failing_metal.eos = {1.5, 2.0, 0.0};
+  cases.push_back({"metal with an equation of state failing", failing_metal, 0.01, 1e-9});
+  // Erosion flag 1: the element fails in its step, whose pressure is still
+  // the equation of state's (in compression) on both sides.
+  set_slot(failing_metal.prm.data(), slot_erosion_flag, 1.0);
+  cases.push_back({"metal with an equation of state eroding", failing_metal, 0.01, 1e-9});
   return cases;
 }
 
@@ -170,21 +217,25 @@ TEST_P(DeviceDriver, FollowsTheHostModelOnTheStandardPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Units, DeviceDriver, testing::ValuesIn(unit_cases()), verification::CaseName());
 
-// The damage case above does fail its point on the device, and a failed
-// point keeps only a compressive pressure there too.
+// The strain damage fails the Johnson-Cook and the metal point on the
+// device, and a failed point keeps only a compressive pressure there too.
 TEST(DeviceDriverFailure, AFailedPointKeepsOnlyItsCompression) {
-  const Material m = with_strain_damage(material_of(2));
-  for (const double stretch : {1.004, 0.996}) {
-    PointDriver driver(m, Side::device);
-    Row row;
-    for (int n = 1; n <= 40; ++n) row = driver.step(uniaxial_strain(1.0 + (stretch - 1.0) * n / 40), identity, 1e-6);
-    const double k = slot(m.prm.data(), slot_bulk_modulus);
-    EXPECT_GE(row.history[static_cast<size_t>(his_pos_damage[2] - 1)], 1.0);
-    if (stretch > 1.0) {
-      for (double s : row.stress) EXPECT_NEAR(s, 0.0, 1e-9 * k * 0.004);
-    } else {
-      EXPECT_GT(-row.stress[0], 0.5 * k * 0.004);
-      EXPECT_NEAR(row.stress[3], 0.0, 1e-9 * k * 0.004);
+  for (const int32_t type : {2, 3}) {
+    SCOPED_TRACE(type);
+    const Material m = with_strain_damage(material_of(type));
+    for (const double stretch : {1.004, 0.996}) {
+      PointDriver driver(m, Side::device);
+      Row row;
+      for (int n = 1; n <= 40; ++n)
+        row = driver.step(uniaxial_strain(1.0 + (stretch - 1.0) * n / 40), identity, 1e-6);
+      const double k = slot(m.prm.data(), slot_bulk_modulus);
+      EXPECT_GE(row.history[static_cast<size_t>(his_pos_damage[type] - 1)], 1.0);
+      if (stretch > 1.0) {
+        for (double s : row.stress) EXPECT_NEAR(s, 0.0, 1e-9 * k * 0.004);
+      } else {
+        EXPECT_GT(-row.stress[0], 0.5 * k * 0.004);
+        EXPECT_NEAR(row.stress[3], 0.0, 1e-9 * k * 0.004);
+      }
     }
   }
   step_clock.step = 1e-20;
@@ -211,6 +262,43 @@ TEST(DeviceDriverRefusal, ATypeWithoutAUnitOrAHostOnlyMaterialIsRefused) {
   EXPECT_NE(host.step(uniaxial_strain(1.001), identity, 1e-6).corotational_stress[0], 0.0);
   step_clock.step = 1e-20;
   step_clock.time = 0.0;
+}
+
+// An explosive whose pressure equilibrium does not converge within its 100
+// passes (pressures that follow only the energies, no chemical energy)
+// stops the driver with exit code 1 and the host's message naming the
+// element, the point and the residual, on both sides.
+class DeviceDriverStopDeathTest : public TempFolderTest {
+ protected:
+  static void stuck_step(Side side, const char* output) {
+    if (std::freopen(output, "w", stdout) == nullptr) std::_Exit(3);
+    Material m;
+    m.type = 46;
+    m.prm.assign(100, 0.0);
+    set_slot(m.prm.data(), slot_density, 1842.0);
+    set_slot(m.prm.data(), lee_tarver::ohm_ur, 0.5);
+    set_slot(m.prm.data(), lee_tarver::a_burn, 0.5);
+    set_slot(m.prm.data(), slot_shear_modulus, 3.54e9);
+    PointDriver driver(m, side);
+    double* h = driver.history();
+    h[lee_tarver::his_f] = 0.5;
+    h[lee_tarver::his_energy_unreacted] = h[lee_tarver::his_energy_products] = 1e6;
+    h[lee_tarver::his_v_unreacted] = h[lee_tarver::his_v_products] = 1.0;
+    driver.step(identity, identity, 1e-7);
+    std::_Exit(0);  // not reached: the step stops the program
+  }
+};
+
+TEST_F(DeviceDriverStopDeathTest, AnExplosiveWithoutEquilibriumStopsBothSidesWithTheHostMessage) {
+  EXPECT_EXIT(stuck_step(Side::host, "host.txt"), testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(stuck_step(Side::device, "device.txt"), testing::ExitedWithCode(1), "");
+  const std::string host = read_file("host.txt"), device = read_file("device.txt");
+  const std::string head = "Error: no pressure equilibrium of the reactive explosive in element 1, integration point 1: F = ";
+  ASSERT_NE(host.find(head), std::string::npos) << host;
+  ASSERT_NE(device.find(head), std::string::npos) << device;
+  // The same message (F, the residual of the 100th pass); the host's
+  // diagnostics of passes 51 on come before it on the host alone.
+  EXPECT_EQ(device.substr(device.find("Error:")), host.substr(host.find("Error:")));
 }
 
 }  // namespace material_driver_device_test
