@@ -288,4 +288,95 @@ TEST_F(DeviceMetalUnit, GivesTheSameBitsOnOneAndTwoThreads) {
   }
 }
 
+// What the table must show at work, read from the device's rows: the
+// options act (otherwise agreement would prove little) and the edge cases
+// hold. Paths: 0 uniaxial tension, 1 compression, 2 hydrostatic tension,
+// 4 simple shear.
+TEST_F(DeviceMetalUnit, TheOptionsAndEdgeCasesActOnTheDevice) {
+  constexpr size_t temperature = 6 + metal::his_temperature, back = 6 + metal::his_back_stress,
+                   abscissa = 6 + metal::his_abscissa;
+  const Rows plain = run_device(cases[0], 2);
+  // The first step stays below 1.00001 times the yield stress: elastic.
+  EXPECT_EQ(plain[0][0][ep], 0.0);
+  EXPECT_GT(plain.back()[0][ep], 0.0) << "the path yields";
+  EXPECT_EQ(plain.back()[2][ep], 0.0) << "a hydrostatic path never yields";
+  // Tresca against von Mises in shear: the Tresca surface carries
+  // sigma_y / 2 in shear, von Mises sigma_y / sqrt(3).
+  const Rows tresca = run_device(cases[4], 2);
+  EXPECT_LT(std::fabs(tresca.back()[4][3]), 0.95 * std::fabs(plain.back()[4][3]));
+  // Mixed hardening moves the back stress and finds the curve's abscissa.
+  const Rows mixed = run_device(cases[2], 2);
+  EXPECT_GT(std::fabs(mixed.back()[0][back]), 1e6);
+  EXPECT_GT(mixed.back()[0][abscissa], 0.0);
+  // The rate factor raises the flow stress.
+  const Rows rate = run_device(cases[1], 2);
+  EXPECT_GT(std::fabs(rate.back()[4][3]), 1.001 * std::fabs(plain.back()[4][3]));
+  // Plastic work heats.
+  EXPECT_GT(run_device(cases[8], 2).back()[4][temperature], 700.0);
+  // Beyond the plastic-strain limit the point stops flowing and fails:
+  // its plastic strain ends within a step's increment of the limit.
+  const Rows limit = run_device(cases[11], 2);
+  const auto& t = limit.back()[0];
+  EXPECT_EQ(t[failed_at], 1.0);
+  EXPECT_GE(t[damage], 1.0);
+  EXPECT_LT(t[ep], 0.02 + cases[11].amplitude / steps);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(t[i], 0.0) << "a failed point in tension carries nothing, " << i;
+  const auto& c = limit.back()[1];
+  EXPECT_EQ(c[failed_at], 1.0);
+  EXPECT_LT(c[0], 0.0) << "a failed point in compression keeps its pressure";
+  EXPECT_EQ(c[0], c[1]);
+  EXPECT_EQ(c[3], 0.0);
+}
+
+// The material axes reach the damage models that read them: the same
+// anisotropic work along turned and along global axes differs, and the
+// turned one follows the host (the table above).
+TEST_F(DeviceMetalUnit, TheMaterialAxesTurnTheAnisotropicDamage) {
+  for (const size_t k : {size_t{23}, size_t{24}}) {
+    Case global = cases[k];
+    SCOPED_TRACE(global.name);
+    global.turned_axes = false;
+    const Rows turned = run_device(cases[k], 2), along = run_device(global, 2);
+    bool differs = false;
+    for (size_t step = 0; step < steps; ++step)
+      for (size_t p = 0; p < path_count; ++p)
+        differs = differs || turned[step][p][damage] != along[step][p][damage];
+    EXPECT_TRUE(differs);
+    expect_paths_agree(run_host(global), along, 1e-9, path_names(paths));
+  }
+}
+
+// A hardening or heat expansion curve the device cannot look up (a
+// function, or a curve that a field drives) keeps the material's stresses
+// on the host; tabulated curves go to the unit.
+TEST_F(DeviceMetalUnit, ACurveOnlyTheHostCanEvaluateKeepsTheMaterialOnTheHost) {
+  install_material_device_units();
+  const std::vector<double> prm = parameters(cases[9]);
+  EXPECT_TRUE(device_unit_takes_material(material_type_metal, prm.data()));
+  for (const int32_t record : {1, 2}) {
+    SCOPED_TRACE(record);
+    lc_int(record, lc_field_number) = 2;
+    EXPECT_FALSE(device_unit_takes_material(material_type_metal, prm.data()));
+    lc_int(record, lc_field_number) = 0;
+    lc_int(record, lc_kind) = kind_run_time;
+    EXPECT_FALSE(device_unit_takes_material(material_type_metal, prm.data()));
+    lc_int(record, lc_kind) = kind_tabulated;
+  }
+}
+
+// The device's inverse of a tabulated curve is the host's: abscissa and
+// slope on every segment, below the first and beyond the last ordinate.
+TEST_F(DeviceMetalUnit, TheDeviceCurveInverseIsTheHosts) {
+  const int32_t* head = &ia[ip_lc_idat];
+  const double* points = &ra[ip_lc_val];
+  for (const double v : {2.0e8, 3.0e8, 4.0e8, 4.5e8, 5.5e8, 6.0e8, 7.0e8}) {
+    SCOPED_TRACE(v);
+    double slope = 0.0, abscissa = 0.0, host_slope = 0.0, host_abscissa = 0.0;
+    device_curve_inverse(head, points, 0, v, slope, abscissa);
+    curve_inverse(1, v, host_slope, host_abscissa, 0.001, 0);
+    EXPECT_EQ(abscissa, host_abscissa);
+    EXPECT_EQ(slope, host_slope);
+  }
+}
+
 }  // namespace device_metal_unit

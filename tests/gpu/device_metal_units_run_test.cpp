@@ -1,10 +1,12 @@
-// The visco-plastic and TRIP device units in whole runs on an emulated
+// The visco-plastic, TRIP and metal device units in whole runs on an emulated
 // device against the host run of the same deck: the squeezed copper cube of
 // tests/decks/thermal/zerilli_armstrong_heating.k, run for 25 steps, as
 // a visco-plastic metal with every option of the model at work (Voce
 // hardening, pressure and thermal factors, heating, stiffening, a filtered
 // viscous stress from a curve), and as a TRIP steel with a martensite share
-// of 0.3 (the stress-assisted transformation acts below yield). Their
+// of 0.3 (the stress-assisted transformation acts below yield), and as a
+// metal with a Tresca surface, mixed hardening on a tabulated curve, a rate
+// factor and heating, with and without an equation of state. Their
 // "energy.out" and "part.out" rows follow the host run's to a millionth of
 // each file's largest value (the device sums the element's forces in
 // another order). With the viscosity given as a function the stresses stay
@@ -76,6 +78,31 @@ TEST_F(DeviceMetalUnitRun, SqueezedTripCubeFollowsTheHostRun) {
       "2.0e8, 1.0e9, 0, 500.0, 1.2e-5, 0, 0, 293.0\n"
       "1.0e9, 2.0e9, 0.5, 500.0, 1.0e-5, 0, 0, 293.0\n"
       "700.0, 0.01, 0.02, 0, 0, 0, 0, 0.3\n"));
+  expect_rows_follow("energy.out", 1e-6, true);
+  const auto rows = expect_rows_follow("part.out", 1e-6, true);
+  ASSERT_GE(rows.size(), 30u);
+  EXPECT_GT(rows.back()[10], 1.0) << "the cube flows";
+}
+
+// The metal: Tresca surface, half kinematic hardening on curve 12 (its
+// inverse gives the combined stress's abscissa), rate coefficient 0.02,
+// thermal softening from the heating of the thermal property.
+std::string metal_card(int32_t eos) {
+  return "*MAT_METAL\n\"metal\"\n2, 8960, 1.2e11, 0.34, 0, 4, " + std::to_string(eos) +
+         ", 0\n12, 0.5, 1, 0.02, 1.0, 1.0, 293.0, 1356.0\n*CURVE\n12\n0.0, 1.0e8\n0.2, 2.2e8\n1.0, 4.0e8\n";
+}
+
+TEST_F(DeviceMetalUnitRun, SqueezedMetalCubeFollowsTheHostRun) {
+  run_both(squeezed_cube(metal_card(0)));
+  expect_rows_follow("energy.out", 1e-6, true);
+  const auto rows = expect_rows_follow("part.out", 1e-6, true);
+  ASSERT_GE(rows.size(), 30u);
+  EXPECT_GT(rows.back()[10], 1.0) << "the cube flows";
+  EXPECT_GT(rows.back()[11], 0.5) << "and heats";
+}
+
+TEST_F(DeviceMetalUnitRun, SqueezedMetalCubeWithAnEquationOfStateFollowsTheHostRun) {
+  run_both(squeezed_cube(metal_card(3) + "*EOS_GRUNEISEN\n3, 1.5, 2.0, 0\n"));
   expect_rows_follow("energy.out", 1e-6, true);
   const auto rows = expect_rows_follow("part.out", 1e-6, true);
   ASSERT_GE(rows.size(), 30u);
