@@ -109,4 +109,31 @@ TEST_F(DeviceMetalUnitRun, SqueezedMetalCubeWithAnEquationOfStateFollowsTheHostR
   EXPECT_GT(rows.back()[10], 1.0) << "the cube flows";
 }
 
+// A metal the unit cannot follow keeps the stresses on the host, and the
+// run follows the host run: the Xue-Wierzbicki damage (type 13, no device
+// form) and a hardening curve given as a function.
+TEST_F(DeviceMetalUnitRun, AMetalTheUnitCannotFollowKeepsTheStressesOnTheHost) {
+  const std::string xw = "*MAT_METAL\n\"metal\"\n2, 8960, 1.2e11, 0.34, 7, 4, 0, 0\n12, 0, 0, 0, 1.0\n"
+                         "*CURVE\n12\n0.0, 1.0e8\n1.0, 4.0e8\n"
+                         "*PROP_DAMAGE_XW\n\"xw\"\n7, 0, 0, 0, 0\n0.5, 1.0, 0.3, 1.0, 2.0\n";
+  const std::string function = "*MAT_METAL\n\"metal\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n12, 0, 0, 0, 1.0\n"
+                               "*FUNCTION\n12\n1.0e8 + 3.0e8 * epsp\n";
+  for (const std::string& card : {xw, function}) {
+    const std::string deck = squeezed_cube(card);
+    write("host.k", deck);
+    write("gpu.k", on_device(deck));
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    const kestova_run::RunResult host = run({"i=host.k", "o=host/"});
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+    const kestova_run::RunResult gpu = run({"i=gpu.k", "o=gpu/"});
+    ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+    EXPECT_EQ(read(folder_ / "gpu" / "gpu.info").find(" stress "), std::string::npos);
+    expect_rows_follow("energy.out", 1e-6, true);
+    const auto rows = expect_rows_follow("part.out", 1e-6, true);
+    ASSERT_GE(rows.size(), 30u);
+    EXPECT_GT(rows.back()[10], 0.1) << "the cube flows";
+  }
+}
+
 }  // namespace device_metal_unit_runs
