@@ -65,12 +65,8 @@ void launch_mat_metal(int32_t* ip_fail, const int32_t* elem_fail, const int32_t*
                       const double* curve_points, const double* strain, const double* strain_inc,
                       double* stress, double* history, const MetalUnitBlock& block, uint64_t nip,
                       uint64_t n, cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatMetal, &block, sizeof(MetalUnitBlock), 0,
-                                     cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
-  if (n == 0) return;
   const uint64_t grid = blocks_for(n, metal_block_threads);
-  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatMetal, block, n, stream, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_metal<N>>("kernel_mat_metal", __FILE__, __LINE__, grid,
                                                   metal_block_threads, stream, ip_fail, elem_fail,
                                                   curve_head, curve_points, strain, strain_inc,
@@ -95,9 +91,7 @@ cudaError_t run_material_metal(const MaterialGroupArrays& a, const MaterialGroup
 }
 
 const MaterialUnitRow& metal_unit_row() {
-  static const MaterialUnitRow row{run_material_metal, material_unit_traits(material_type_metal),
-                                   true, true};
-  return row;
+  return material::unit_row<run_material_metal, material_type_metal, true, true>();
 }
 
 void install_metal_unit() { set_material_unit_row(material_type_metal, &metal_unit_row()); }
