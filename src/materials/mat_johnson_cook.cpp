@@ -22,53 +22,6 @@ void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, 
   if (failed) ++nfail;
 }
 
-void mat_jc_points(int32_t points, const double* eps, const double* deps, double* sig,
-                   double* his, int32_t history_stride, int32_t& nfail, const double* prm) {
-  const jc::PointConstants q = jc::point_constants(prm);
-  if (q.damage.type != 0) {
-    for (int32_t k = 0; k < points; ++k)
-      mat_jc(eps + 6 * k, deps + 6 * k, sig + 6 * k, nfail, his + int64_t{k} * history_stride, prm);
-    return;
-  }
-  // Up to eight points at a time through tables of one row per value, one
-  // point per vector lane (see element_step_kernels.h for ivdep).
-  constexpr int32_t lanes = 8;
-  constexpr int32_t words = jc::history_length;
-  for (int32_t first = 0; first < points; first += lanes) {
-    const int32_t n = std::min(lanes, points - first);
-    double e[6][lanes], d[6][lanes], s[6][lanes], h[words][lanes];
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t at = first + k;
-      for (int i = 0; i < 6; ++i) {
-        e[i][k] = eps[6 * at + i];
-        d[i][k] = deps[6 * at + i];
-        s[i][k] = sig[6 * at + i];
-      }
-      for (int i = 0; i < words; ++i) h[i][k] = his[int64_t{at} * history_stride + i];
-    }
-    double failed[lanes];
-#pragma GCC ivdep
-    for (int32_t k = 0; k < n; ++k) {
-      double pe[6], pd[6], ps[6], ph[words];
-      for (int i = 0; i < 6; ++i) {
-        pe[i] = e[i][k];
-        pd[i] = d[i][k];
-        ps[i] = s[i][k];
-      }
-      for (int i = 0; i < words; ++i) ph[i] = h[i][k];
-      failed[k] = jc::point_update(q, pe, pd, ps, ph, time_step, [](auto&&...) {}) ? 1.0 : 0.0;
-      for (int i = 0; i < 6; ++i) s[i][k] = ps[i];
-      for (int i = 0; i < words; ++i) h[i][k] = ph[i];
-    }
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t at = first + k;
-      if (failed[k] != 0.0) ++nfail;
-      for (int i = 0; i < 6; ++i) sig[6 * at + i] = s[i][k];
-      for (int i = 0; i < words; ++i) his[int64_t{at} * history_stride + i] = h[i][k];
-    }
-  }
-}
-
 void init_mat_jc(double* prm, double* sig, double* his) {
   jc::History h(his);
   const double t0 = slot(prm, jc::t0), t_ref = slot(prm, slot_reference_temperature);

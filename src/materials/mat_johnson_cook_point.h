@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "maths/vector_maths.h"
 #include "materials/damage_point.h"
 #include "materials/material_common.h"
 #include "materials/yield_point.h"
@@ -52,11 +51,6 @@ struct PointConstants {
   double g = 0.0, k = 0.0, density = 0.0;
   double a = 0.0, b = 0.0, n = 0.0, c = 0.0, m = 0.0, t0 = 0.0, tm = 0.0, eps0 = 0.0, cp = 0.0;
   double heating = 0.0, d = 0.0, e = 0.0, transition = 0.0, limit = 0.0;
-  double transition_power = 0.0;  // transition^n
-  // A point whose damage reaches failure_damage loses its deviatoric stress
-  // and tension; one that reaches erosion_damage fails (each 1, or NaN when
-  // the erosion flag rules it out: no damage reaches it).
-  double failure_damage = 0.0, erosion_damage = 0.0;
   double reference_temperature = 0.0, heat_expansion = 0.0;
   damage_point::Constants damage;
 };
@@ -80,12 +74,9 @@ inline PointConstants point_constants(const double* prm) {
   r.e = prm[e - 1];
   r.transition = prm[transition - 1];
   r.limit = prm[limit - 1];
-  r.transition_power = vector_maths::pow(r.transition, r.n);
   r.reference_temperature = prm[slot_reference_temperature - 1];
   r.heat_expansion = prm[slot_heat_expansion - 1];
   r.damage = damage_point::constants(prm);
-  r.failure_damage = r.damage.erosion_flag <= 1 ? 1.0 : vector_maths::detail::not_a_number;
-  r.erosion_damage = r.damage.erosion_flag == 1 ? 1.0 : vector_maths::detail::not_a_number;
   return r;
 }
 
@@ -95,24 +86,17 @@ inline PointConstants point_constants(const double* prm) {
 // plastic_strain, increment, rate, temperature, ev) advances D and r; it is
 // called for a material with a damage type only. Returns whether the point
 // failed (D reached 1 with erosion flag 1).
-//
-// Without branches but the damage call (the same for every point of a
-// material): each condition selects between values formed on both sides,
-// so that a loop over an element's points runs as vector code (the
-// discarded side may hold a NaN or an infinity, never a trap: the hot code
-// is built without trapping floating-point exceptions). Powers and the
-// logarithm are those of maths/vector_maths.h, here and on the devices.
 template <typename Damage>
 KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const double* eps,
                                              const double* deps, double* sig, double* his,
                                              double dt, Damage damage) {
   double epsp = his[his_ep], rate = his[his_rate], t = his[his_temperature], dmg = his[his_damage];
   const double weld_yield = his[his_weld_yield];
-  // A weld-state yield stress below A blends into the curve over the
-  // transition strain.
-  const double weld_b = q.b + (q.a - weld_yield) / q.transition_power;
-  const double a1 = q.transition > epsp ? (q.a > weld_yield ? weld_yield : q.a) : q.a;
-  const double b1 = q.transition > epsp ? (q.a > weld_yield ? weld_b : q.b) : q.b;
+  double a1 = q.a, b1 = q.b;
+  if (q.transition > epsp && q.a > weld_yield) {
+    b1 = q.b + (q.a - weld_yield) / std::pow(q.transition, q.n);
+    a1 = weld_yield;
+  }
   const double mean = mean_normal(sig);
   const double ev = eps[0] + eps[1] + eps[2] - q.heat_expansion * (t - q.reference_temperature);
   double p = -q.k * ev;
@@ -121,53 +105,50 @@ KESTOVA_HOST_DEVICE inline bool point_update(const PointConstants& q, const doub
                         0.5 * deps[3], 0.5 * deps[4], 0.5 * deps[5]};
   double s[6];
   for (int i = 0; i < 6; ++i) s[i] = (i < 3 ? sig[i] - mean : sig[i]) + 2.0 * q.g * de[i];
-  // Thermal softening above T0 (m = 0: none).
-  const double f = q.d - q.e * vector_maths::pow((t - q.t0) / (q.tm - q.t0), q.m);
-  const double softened = q.limit < f ? f : q.limit;
-  const double theta = q.m != 0.0 ? (t > q.t0 ? softened : 1.0) : 1.0;
-  // The filtered rate and its factor (C = 0: none).
-  const double dede = de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
-                      2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
-  const double filtered = 0.9 * rate + 0.1 * rate_over_step(std::sqrt(2.0 / 3.0 * dede), dt);
-  rate = q.c != 0.0 ? filtered : rate;
-  const double rate_factor = 1.0 + q.c * vector_maths::log(rate / q.eps0);
-  const double u = q.c != 0.0 ? (rate > q.eps0 ? rate_factor : 1.0) : 1.0;
+  double theta = 1.0;
+  if (q.m != 0.0 && t > q.t0) {
+    const double f = q.d - q.e * std::pow((t - q.t0) / (q.tm - q.t0), q.m);
+    theta = q.limit < f ? f : q.limit;
+  }
+  double u = 1.0;
+  if (q.c != 0.0) {
+    const double dede = de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
+                        2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]);
+    rate = 0.9 * rate + 0.1 * rate_over_step(std::sqrt(2.0 / 3.0 * dede), dt);
+    if (rate > q.eps0) u = 1.0 + q.c * std::log(rate / q.eps0);
+  }
   // A softening law (B < 0) reaches 0 and stays there: a negative yield
   // stress would turn the return around.
-  const double hardening = a1 + b1 * vector_maths::pow(epsp, q.n);
-  const double sig_y = (0.0 < hardening ? hardening : 0.0) * theta * u;
+  const double hardening = a1 + b1 * std::pow(epsp, q.n);
+  double sig_y = (0.0 < hardening ? hardening : 0.0) * theta * u;
+  double estimate = 0.0, dep = 0.0;
+  int32_t flag = 0;
   double equivalent = yield_point::von_mises(s);
-  const bool yielding = equivalent > yield_point::tolerance * sig_y;
-  // The radial return, kept where the point yields.
-  double estimate = (equivalent - sig_y) / (3.0 * q.g);
-  estimate = yielding ? estimate : 0.0;
-  const double h = a1 + b1 * vector_maths::pow(epsp + estimate, q.n);
-  const double probe = theta * u * (0.0 < h ? h : 0.0);
-  double returned[6], returned_equivalent = equivalent, returned_epsp = epsp, increment = 0.0;
-  for (int i = 0; i < 6; ++i) returned[i] = s[i];
-  yield_point::von_mises_return(sig_y, probe, returned_equivalent, returned, estimate,
-                                returned_epsp, increment);
-  const double heated = t + q.heating * returned_equivalent * increment / (q.density * q.cp);
-  const double capped = q.tm < heated ? q.tm : heated;
-  for (int i = 0; i < 6; ++i) s[i] = yielding ? returned[i] : s[i];
-  equivalent = yielding ? returned_equivalent : equivalent;
-  epsp = yielding ? returned_epsp : epsp;
-  const double dep = yielding ? increment : 0.0;
-  t = yielding ? (q.cp != 0.0 ? capped : t) : t;
+  yield_point::decision(q.g, sig_y, equivalent, estimate, flag);
+  if (flag == 1) {
+    const double h = a1 + b1 * std::pow(epsp + estimate, q.n);
+    const double probe = theta * u * (0.0 < h ? h : 0.0);
+    yield_point::von_mises_return(sig_y, probe, equivalent, s, estimate, epsp, dep);
+    if (q.cp != 0.0) {
+      const double heated = t + q.heating * equivalent * dep / (q.density * q.cp);
+      t = q.tm < heated ? q.tm : heated;
+    }
+  }
   if (q.damage.type != 0)
     damage(dmg, his[his_damage2], s, equivalent, p, eps, epsp, dep, rate, t, ev);
-  // A point whose damage reached 1 (erosion flag 0 or 1) carries no
-  // deviatoric stress and no tension.
-  const bool broken = dmg >= q.failure_damage;
-  for (int i = 0; i < 6; ++i) s[i] = broken ? 0.0 : s[i];
-  p = broken ? failed_point_pressure(p) : p;
+  bool failed = false;
+  if (dmg >= 1.0 && q.damage.erosion_flag <= 1) {
+    for (int i = 0; i < 6; ++i) s[i] = 0.0;
+    p = failed_point_pressure(p);
+    failed = q.damage.erosion_flag == 1;
+  }
   store_stress(s, p, sig);
   his[his_yield] = sig_y / u;
   his[his_ep] = epsp;
   his[his_rate] = rate;
   his[his_temperature] = t;
   his[his_damage] = dmg;
-  return dmg >= q.erosion_damage;
+  return failed;
 }
 
 }  // namespace jc
