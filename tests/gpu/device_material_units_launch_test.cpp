@@ -10,6 +10,8 @@
 #include "kernel_test_support.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/foam_unit.h"
+#include "materials/device/hss_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/metal_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
@@ -51,6 +53,8 @@ TEST_F(DeviceUnitLaunchDeathTest, AFailedLaunchStopsTheRunNamingTheUnitsKernel) 
       {"kernel_mat_za", "zerilli_armstrong_unit.cu", run_material_za},
       {"kernel_mat_creep", "creep_unit.cu", run_material_creep},
       {"kernel_mat_metal", "metal_unit.cu", run_material_metal},
+      {"kernel_mat_foam", "foam_unit.cu", run_material_foam},
+      {"kernel_mat_hss", "hss_unit.cu", run_material_hss},
   };
   for (const UnitLaunch& u : units) {
     SCOPED_TRACE(u.kernel);

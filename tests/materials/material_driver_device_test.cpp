@@ -63,7 +63,10 @@ std::vector<UnitCase> unit_cases() {
                {"creep", 24, 1e-9},            {"Mooney-Rivlin", 28, 1e-9},
                {"visco-plastic", 32, 1e-9},    {"concrete", 34, 1e-3},
                {"Zerilli-Armstrong", 41, 1e-3}, {"Lee-Tarver explosive", 46, 1e-3},
-               {"TRIP", 48, 1e-9}};
+               {"TRIP", 48, 1e-9},
+               // Units C.
+               {"concrete 2018", 51, 1e-3}, {"crushable foam", 22, 1e-9},
+               {"HSS", 50, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())
