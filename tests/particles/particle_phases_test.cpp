@@ -393,6 +393,16 @@ TEST(GasCollisions, ContactTimesAndPairsThatDoNotCollide) {
   }
 }
 
+// Air particles 1 to 4 at distance d from the origin along +-x and +-y,
+// moving away from it at speed v: gas whose velocities spread by v about
+// a mean of 0.
+void surround_with_gas(Particles& s, double d, double v) {
+  s.place(1, d, 0.0, 0.0, v, 0.0, 0.0);
+  s.place(2, -d, 0.0, 0.0, -v, 0.0, 0.0);
+  s.place(3, 0.0, d, 0.0, 0.0, v, 0.0);
+  s.place(4, 0.0, -d, 0.0, 0.0, -v, 0.0);
+}
+
 TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
   // Air particles within 5 r of an inactive high-explosive particle, their
   // velocities spread about their mean: H 0.029 / 24.9435 against the
@@ -402,10 +412,7 @@ TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
     Particles s(4, 1, 0, 0);
     s.active[4] = 0;
     s.cinit[20] = 300.0f;  // ignition temperature of particle 5
-    s.place(1, 0.3, 0.0, 0.0, spread, 0.0, 0.0);
-    s.place(2, -0.3, 0.0, 0.0, -spread, 0.0, 0.0);
-    s.place(3, 0.0, 0.3, 0.0, 0.0, spread, 0.0);
-    s.place(4, 0.0, -0.3, 0.0, 0.0, -spread, 0.0);
+    surround_with_gas(s, 0.3, spread);
     s.place(5, 0.0, 0.0, 0.0);
     ParticleBuckets b = s.buckets();
     build_particle_buckets(s.a, 1, 5, b);
@@ -434,10 +441,7 @@ TEST(GasCollisions, TheIgnitionTestReadsTheGasInKelvinInAnyVelocityUnit) {
       Particles s(4, 1, 0, 0);
       s.active[4] = 0;
       s.cinit[20] = ignition;
-      s.place(1, 0.3, 0.0, 0.0, v, 0.0, 0.0);
-      s.place(2, -0.3, 0.0, 0.0, -v, 0.0, 0.0);
-      s.place(3, 0.0, 0.3, 0.0, 0.0, v, 0.0);
-      s.place(4, 0.0, -0.3, 0.0, 0.0, -v, 0.0);
+      surround_with_gas(s, 0.3, v);
       s.place(5, 0.0, 0.0, 0.0);
       ParticleBuckets b = s.buckets();
       build_particle_buckets(s.a, 1, 5, b);
@@ -484,11 +488,7 @@ TEST(GasCollisions, HotGasLightsAnUnlitChargeThatNoCollisionReaches) {
       s.cinit[26] = 2e-6f;  // ignition delay
       s.tdet[4] = s.tdet[5] = 1e20f;
       if (!c.in_use) s.leak[5] = 1;
-      const double d = c.distance, v = c.speed;
-      s.place(1, d, 0.0, 0.0, v, 0.0, 0.0);
-      s.place(2, -d, 0.0, 0.0, -v, 0.0, 0.0);
-      s.place(3, 0.0, d, 0.0, 0.0, v, 0.0);
-      s.place(4, 0.0, -d, 0.0, 0.0, -v, 0.0);
+      surround_with_gas(s, c.distance, c.speed);
       s.place(5, 50.0, 50.0, 50.0);
       s.place(6, 0.0, 0.0, 0.0);
       ParticleBuckets b = s.buckets();
@@ -521,10 +521,7 @@ TEST(GasCollisions, AnIgnitionTestOfAPairInFlightReadsThePairMoved) {
     Particles s(4, 1, 0, 0);
     s.active[4] = 0;
     s.cinit[20] = 300.0f;
-    s.place(1, 0.3, 0.0, 0.0, 10.0, 0.0, 0.0);
-    s.place(2, -0.3, 0.0, 0.0, -10.0, 0.0, 0.0);
-    s.place(3, 0.0, 0.3, 0.0, 0.0, 10.0, 0.0);
-    s.place(4, 0.0, -0.3, 0.0, 0.0, -10.0, 0.0);
+    surround_with_gas(s, 0.3, 10.0);
     s.place(5, 0.0, 0.0, 0.0);
     ParticleBuckets b = s.buckets();
     build_particle_buckets(s.a, 1, 5, b);
