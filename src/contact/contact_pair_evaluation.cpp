@@ -18,6 +18,7 @@
 #include "database/integration_point_state.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
+#include "platform/thread_teams.h"
 #include "state/expression_state.h"
 #include "maths/face_shape.h"
 #include "database/element_topology.h"
@@ -165,14 +166,22 @@ double face_element_volume(int32_t face) {
   return volume;
 }
 
+// Single-core cost of one face's held value (the element's stable step:
+// its material words, a division and square roots), for the team.
+constexpr int64_t hold_ns_per_face = 25;
+
 // Fills held[1 .. faces] with value(face) and the rest with 0; grows with
-// the faces and is never shrunk, so the steps allocate nothing.
+// the faces and is never shrunk, so the steps allocate nothing. Each face's
+// value is its own, so the team gives the same values as one thread.
 template <class Value>
 void hold_per_face(std::vector<double>& held, int32_t faces, Value value) {
   const size_t size = static_cast<size_t>(faces) + 1;
   if (held.size() < size) held.resize(size);
   held[0] = 0.0;
-  for (int32_t f = 1; f <= faces; ++f) held[static_cast<size_t>(f)] = value(f);
+  double* out = held.data();
+  const int32_t team = team_size(faces, hold_ns_per_face);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t f = 1; f <= faces; ++f) out[f] = value(f);
   std::fill(held.begin() + faces + 1, held.end(), 0.0);
 }
 
