@@ -6,6 +6,12 @@
 // U is the time of the main thread's contact update (candidate search
 // included) and T that of the point search (the search thread, or the team
 // when the run has more than one thread), both in seconds over the run.
+// The counts are over the run: R candidate-list rebuilds, Q contact points
+// that scanned their grid cell, C faces of those cells tested against a
+// point, V grid cells visited filling the face grids (each cell of each
+// face's box twice, counted and then entered; the grid of the time-0 search
+// for initial penetrations included), E pairs evaluated by the point
+// search.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
