@@ -208,7 +208,7 @@ double contact_face_mass_factor(int32_t face) {
   return std::max(1.0, element_mass_scale(e, t)) * std::sqrt(1.0 + element_sms_factor(e, t));
 }
 
-void apply_contact_step_effects(const ContactStepEffects& effects) {
+void apply_contact_step_sums(const ContactStepEffects& effects) {
   for (const ContactStepEffects::FaceStiffness& share : effects.stiffness) {
     float* sums = &sa[ip_csup_dt + 2 * int64_t{share.face - 1}];
     sums[0] = static_cast<float>(sums[0] + share.stiffness_area);
@@ -219,9 +219,6 @@ void apply_contact_step_effects(const ContactStepEffects& effects) {
   const double dt = time_step;
   for (const ContactStepEffects::PairForce& pair : effects.pairs) {
     const int32_t d = pair.definition, f = pair.face, c = pair.candidate;
-    const double inward[3] = {-pair.normal[0], -pair.normal[1], -pair.normal[2]};
-    for (int i = 0; i < 3; ++i) record_node_penetration(corner(f, i), pair.g, inward);
-    for (int i = 0; i < 3; ++i) record_node_penetration(corner(c, i), pair.g, pair.normal);
     for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(pair.force[i]);
     contact_rdat(d, contact_rword::elastic_energy) += pair.elastic_energy;
     contact_rdat(d, contact_rword::step_friction_work) += pair.friction_work;
@@ -262,6 +259,19 @@ void apply_contact_step_effects(const ContactStepEffects& effects) {
     mass_scaling_demand(parent(f), pair.step_face, pair.weight, d);
     mass_scaling_demand(parent(c), pair.step_candidate, pair.weight, d);
   }
+}
+
+void apply_contact_penetration_records(const ContactStepEffects& effects) {
+  for (const ContactStepEffects::PairForce& pair : effects.pairs) {
+    const double inward[3] = {-pair.normal[0], -pair.normal[1], -pair.normal[2]};
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(pair.face, i), pair.g, inward);
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(pair.candidate, i), pair.g, pair.normal);
+  }
+}
+
+void apply_contact_step_effects(const ContactStepEffects& effects) {
+  apply_contact_penetration_records(effects);
+  apply_contact_step_sums(effects);
 }
 
 int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,
