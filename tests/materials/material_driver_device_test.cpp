@@ -66,7 +66,7 @@ std::vector<UnitCase> unit_cases() {
                {"TRIP", 48, 1e-9},
                // Units C.
                {"concrete 2018", 51, 1e-3}, {"crushable foam", 22, 1e-9},
-               {"HSS", 50, 1e-9}};
+               {"HSS", 50, 1e-9},                {"Hoek-Brown", 42, 1e-3}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -7,6 +7,7 @@
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/hoek_brown_unit.h"
 #include "materials/device/hss_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/lee_tarver_unit.h"
@@ -34,6 +35,7 @@ void install_material_device_units() {
   install_concrete_2018_unit();
   install_foam_unit();
   install_hss_unit();
+  install_hoek_brown_unit();
 }
 
 namespace {
