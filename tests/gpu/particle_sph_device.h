@@ -110,7 +110,7 @@ struct DeviceSph {
     DeviceArray<float> d_c(c), d_h(sm), d_density(h.density), d_density0(h.density0), d_strain(h.strain),
         d_gradient(h.gradient), d_stress(h.stress), d_astress(std::vector<float>(6 * n, 0.0f)),
         d_history(h.hist), d_pressure(pressure_in), d_force(force_in), d_cx(curve_.x), d_cy(curve_.y);
-    DeviceArray<double> d_energy(4 * n, 0.0), d_split(9 * n, 0.0);
+    DeviceArray<double> d_energy(4 * n, 0.0);
     DeviceArray<int32_t> d_list(list);
     particles::SphDeviceArrays d;
     d.count = n;
@@ -130,7 +130,6 @@ struct DeviceSph {
     d.pressure = d_pressure.get();
     d.force = d_force.get();
     d.energy = d_energy.get();
-    d.split = d_split.get();
     d.list = d_list.get();
     d.list_stride = static_cast<uint64_t>(a.global(a.count));
     d.list_offset = offset;

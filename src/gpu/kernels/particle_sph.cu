@@ -3,7 +3,6 @@
 
 #include "gpu/kernels/kernel_launch.h"
 #include "gpu/kernels/particle_sph.h"
-#include "materials/yield_point.h"
 #include "maths/tensor_kernels.h"
 
 namespace particles {
@@ -269,7 +268,10 @@ __device__ inline void sph_half_turn(double s[6], const double abc[3]) {
   s[5] = o[5] + (o[2] - o[0]) * b + o[3] * c - o[4] * a;
 }
 
-__device__ inline double sph_norm(const double s[6]) { return yield_point::von_mises(s); }
+__device__ inline double sph_norm(const double s[6]) {
+  return sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
+              3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
+}
 
 // The parameters of a group by their numbers, counted from 1.
 struct SphParameters {
@@ -311,15 +313,24 @@ __device__ inline void sph_metal(const SphDeviceArrays& a, const SphGroupTable& 
     f_d = 1.0 + (double{P[16]} - 1.0) * (reached < 1.0 ? reached : 1.0);
   }
   const double f = f_t * f_d;
-  double yield = k * f, equivalent = sph_norm(q.s), estimate = 0.0;
-  int32_t yielding = 0;
-  yield_point::decision(shear, yield, equivalent, estimate, yielding);
-  if (yielding == 1) {
+  double yield = k * f, equivalent = sph_norm(q.s);
+  // Yield past 1.00001 times the flow stress; the estimate of the plastic
+  // strain increment is (equivalent - yield) / 3G.
+  if (equivalent > 1.00001 * yield) {
+    const double estimate = (equivalent - yield) / (3.0 * shear);
     const double on_curve = sph_curve_value(cx, cy, points, eps_p + estimate);
     const double hardening = (on_curve - k) / estimate;
     double target = on_curve * f, increment = 0.0;
     if (P[10] == 0.0f || dt <= 1e-20) {
-      yield_point::von_mises_return(yield, target, equivalent, q.s, estimate, eps_p, increment);
+      // Radial return; the bound 0.5 r keeps the ratio at 2 or less when
+      // the material softens.
+      const double r = equivalent - yield, probe = (target - yield) + r;
+      const double ratio = r / (probe < 0.5 * r ? 0.5 * r : probe);
+      increment = estimate * ratio;
+      eps_p += increment;
+      const double scale = (equivalent - r * ratio) / equivalent;
+      for (int32_t i = 0; i < 6; ++i) q.s[i] *= scale;
+      equivalent *= scale;
       rate = dt > 1e-20 ? increment / dt : 0.0;
     } else {
       // Rate-dependent return: the rate that the step's plastic strain

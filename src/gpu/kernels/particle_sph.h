@@ -67,7 +67,6 @@ struct SphDeviceArrays {
   float* pressure = nullptr;
   float* force = nullptr;     // 4 a particle; the pair forces are added
   double* energy = nullptr;   // 4 a particle: e1, viscous, stress and pressure works of the step
-  double* split = nullptr;    // 9 a particle: the viscous, stress and pressure pair forces
   const int32_t* list = nullptr;
   uint64_t list_stride = 0;   // particles of the whole list
   uint64_t list_offset = 0;   // storage index of SPH-type particle 0
