@@ -266,6 +266,165 @@ TEST(SphKernels, APairAtRestHasNoViscousWork) {
   EXPECT_NE(d.energy[3], 0.0);  // the pressure forces move them apart
 }
 
+// The materials on one particle against hand values (the stress pass
+// alone, from the stored gradient, strain increment, pressure, stress and
+// history).
+struct OneParticle {
+  Sph s;
+  Curve curve;
+  explicit OneParticle(int32_t type) : s(1, type) {
+    curve.x = {0.0f, 1.0f};
+    curve.y = {200.0f, 1200.0f};
+  }
+  DeviceSph run(double last_step = 1e-3) {
+    DeviceSph d(s, curve);
+    d.build_list(s);
+    d.step(s, 1e-3, last_step, 1e-3, 0.5, DeviceSph::stresses);
+    return d;
+  }
+  double history(const DeviceSph& d, int32_t k) const { return d.history[k - 1]; }
+};
+
+TEST(SphMaterials, TheFluidPressureStopsAtItsFloorAndNoViscosityLeavesNoStress) {
+  kernel_test::use_kernel_device();
+  OneParticle f(8);
+  f.s.params[102] = 0.0;  // no viscosity
+  f.s.strain[0] = 0.5f;   // expansion: 50 x 0.5 below the floor of -5
+  f.s.gradient[3] = 7.0f;
+  const DeviceSph d = f.run();
+  EXPECT_EQ(d.pressure[0], -5.0f);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(d.stress[k], 0.0f);
+}
+
+TEST(SphMaterials, TheMetalStartsOnItsCurveAndYieldsPastTheTolerance) {
+  kernel_test::use_kernel_device();
+  // Shear stress whose von Mises value is the factor times the curve's
+  // first value (200), no strain: elastic below 1.00001, yielding above.
+  for (const double factor : {1.000009, 1.00002}) {
+    OneParticle m(3);
+    m.s.stress[3] = static_cast<float>(factor * 200.0 / std::sqrt(3.0));
+    const DeviceSph d = m.run();
+    SCOPED_TRACE(factor);
+    EXPECT_NEAR(m.history(d, 5), 200.0, 0.01) << "the hardening stress starts on the curve";
+    if (factor < 1.00001) {
+      EXPECT_EQ(m.history(d, 1), 0.0f);
+      EXPECT_EQ(d.stress[3], m.s.stress[3]);
+    } else {
+      EXPECT_GT(m.history(d, 1), 0.0f);
+      EXPECT_LT(d.stress[3], m.s.stress[3]);
+    }
+  }
+}
+
+TEST(SphMaterials, TheMetalsThermalAndDamageFactors) {
+  kernel_test::use_kernel_device();
+  struct Row {
+    const char* name;
+    float temperature, damage;
+    double flow_stress;
+  };
+  // Thermal exponent 1 between 300 and 1000 with floor 0.1; damage from
+  // 0.5 down to the factor 0.2 at 1.
+  const Row rows[] = {{"at the room temperature", 300.0f, 0.0f, 200.0},
+                      {"past the melting point", 2000.0f, 0.0f, 20.0},
+                      {"halfway in temperature", 650.0f, 0.0f, 100.0},
+                      {"below the critical damage", 300.0f, 0.3f, 200.0},
+                      {"fully damaged", 300.0f, 1.0f, 40.0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    OneParticle m(3);
+    m.s.params[11] = 1.0;
+    m.s.params[12] = 300.0;
+    m.s.params[13] = 1000.0;
+    m.s.params[16] = 0.1;
+    m.s.params[14] = 0.5;
+    m.s.params[15] = 0.2;
+    m.s.hist[2] = r.damage;       // history 3
+    m.s.hist[3] = r.temperature;  // history 4
+    m.s.stress[0] = 1.0f;
+    m.s.stress[1] = -1.0f;
+    const DeviceSph d = m.run();
+    EXPECT_NEAR(m.history(d, 7), r.flow_stress, 1e-3 * r.flow_stress);
+    if (r.damage >= 1.0f) {
+      for (int k = 0; k < 6; ++k) EXPECT_EQ(d.stress[k], 0.0f) << k;
+    }
+  }
+}
+
+// A step of 1e-20 or less gives the metal no plastic strain rate (the
+// increment over it would make the rate infinite).
+TEST(SphMaterials, TheMetalsRateIsZeroOverAVanishingStep) {
+  kernel_test::use_kernel_device();
+  for (const double last : {0.0, 1e-25}) {
+    OneParticle m(3);
+    m.s.stress[3] = 300.0f;
+    const DeviceSph d = m.run(last);
+    SCOPED_TRACE(last);
+    EXPECT_GT(m.history(d, 1), 0.0f);
+    EXPECT_EQ(m.history(d, 6), 0.0f);
+    for (float v : d.stress) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
+TEST(SphMaterials, TheConcretesTensionLimitAndCompactedCubic) {
+  kernel_test::use_kernel_device();
+  {
+    // Expansion past the tension limit T (1 - D) = 3 x 0.5.
+    OneParticle c(21);
+    c.s.hist[2] = 0.5f;
+    c.s.strain[0] = 0.01f;
+    const DeviceSph d = c.run();
+    EXPECT_NEAR(d.pressure[0], -1.5, 1e-6);
+  }
+  {
+    // Fully compacted (plastic compaction at mu_lock 0.1): the cubic in
+    // mu - mu_lock.
+    OneParticle c(21);
+    c.s.hist[3] = 0.1f;
+    c.s.hist[4] = -0.2f;
+    const DeviceSph d = c.run();
+    const double mu = 1.0 - std::exp(double{-0.2f}), m = mu - double{0.1f};
+    const double p = ((2e5 * m - 1.7e5) * m + 8.5e4) * m;
+    EXPECT_NEAR(d.pressure[0], p, 1e-5 * p);
+  }
+}
+
+// A particle out of the step keeps every value.
+TEST(SphKernels, AParticleOutOfTheStepIsLeftAsItIs) {
+  kernel_test::use_kernel_device();
+  Sph s(2, 3);
+  s.x(2)[0] = 1.0f;
+  s.v(2)[0] = 2.0f;
+  s.leak[3] = 1;  // particle 2 left
+  for (int k = 0; k < 6; ++k) s.stress[6 + k] = 50.0f;
+  s.density[1] = 3.0f;
+  s.hist[1] = 0.25f;
+  DeviceSph d(s);
+  d.build_list(s);
+  d.step(s, 1e-3, 1e-3, 1e-3, 0.5);
+  EXPECT_EQ(d.density[1], 3.0f);
+  EXPECT_EQ(d.history[1], 0.25f);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(d.stress[6 + k], 50.0f);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(d.force[4 + k], 0.0f);
+  // The other particle sees nothing of it.
+  EXPECT_NEAR(d.density[0], 8.0 / (pi * 2.5 * 2.5 * 2.5), 1e-7);
+}
+
+// W vanishes from the smoothing length on: a neighbour just beyond it now
+// and a step earlier adds nothing to either density.
+TEST(SphKernels, ANeighbourBeyondTheSupportAddsNoDensity) {
+  kernel_test::use_kernel_device();
+  Sph s(2, 3);
+  s.x(2)[0] = 2.505f;
+  s.v(2)[0] = -10.0f;  // 2.515 a step earlier
+  DeviceSph d(s);
+  d.build_list(s, 1e-3);
+  ASSERT_NE(d.list[0 * 4 + 2], -1) << "listed within the closing distance";
+  d.step(s, 1e-3, 1e-3, 1e-3, 0.5, DeviceSph::densities);
+  EXPECT_NEAR(d.density[0], 8.0 / (pi * 2.5 * 2.5 * 2.5), 1e-7);
+  EXPECT_EQ(d.strain[0], 0.0f);
+}
+
 // The hardening curve: linear between pairs and along the end segments,
 // the later ordinate at equal abscissae, one pair its ordinate, never
 // below 0.
