@@ -68,6 +68,20 @@ bool output_due_at_step_end() {
   return result || history_row_due() || (output_enabled == 1 && sim_time + 3.0 * time_step >= end_time);
 }
 
+// The SPH-type energies of a step: the running works kept in the domain
+// record, and the energy columns: elastic (deviatoric elastic energy and
+// the pressure forces' work, word 35), viscous, and the stress work less
+// its elastic part.
+void book_sph_energies(const SphEnergies& e, ParticleTotals& t) {
+  float* rd = rdata();
+  rd[domain_rword::sph_work] = static_cast<float>(e.work);
+  rd[domain_rword::sph_viscous] = static_cast<float>(e.visc);
+  rd[domain_rword::sph_pressure] = static_cast<float>(e.pressure);
+  t.sph_elastic = e.e1 + e.pressure;
+  t.sph_damping = e.visc;
+  t.sph_plastic = e.work - e.e1;
+}
+
 // The SPH-type particles' step: pair forces, stress, and their energy
 // columns: elastic (deviatoric elastic energy and the pressure forces'
 // work, word 35), viscous, and the stress work less its elastic part.
@@ -94,12 +108,7 @@ void sph_step(int32_t particles, ParticleTotals& t) {
     rd[domain_rword::sph_lower + c] = static_cast<float>(g.lower[c]);
     rd[domain_rword::sph_upper + c] = static_cast<float>(g.upper[c]);
   }
-  rd[domain_rword::sph_work] = static_cast<float>(e.work);
-  rd[domain_rword::sph_viscous] = static_cast<float>(e.visc);
-  rd[domain_rword::sph_pressure] = static_cast<float>(e.pressure);
-  t.sph_elastic = e.e1 + e.pressure;
-  t.sph_damping = e.visc;
-  t.sph_plastic = e.work - e.e1;
+  book_sph_energies(e, t);
 }
 
 // The curve-triggered detonation of the high-explosive particles whose
@@ -387,12 +396,12 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   if (a.count[4] > 0) {
     // Energy columns as the host's SPH-type step books them, and the
     // kinetic energy of the SPH-type particles in use, active and free.
-    rd[domain_rword::sph_work] = static_cast<float>(sph_state.work);
-    rd[domain_rword::sph_viscous] = static_cast<float>(sph_state.viscous);
-    rd[domain_rword::sph_pressure] = static_cast<float>(sph_state.pressure_work);
-    t.sph_elastic = sph_state.e1 + sph_state.pressure_work;
-    t.sph_damping = sph_state.viscous;
-    t.sph_plastic = sph_state.work - sph_state.e1;
+    SphEnergies e;
+    e.e1 = sph_state.e1;
+    e.visc = sph_state.viscous;
+    e.work = sph_state.work;
+    e.pressure = sph_state.pressure_work;
+    book_sph_energies(e, t);
     double kinetic = 0.0;
     for (int32_t p = a.first(4); p <= a.last(4); ++p) {
       if (a.leak[p - 1] == 1 || a.active[p - 1] != 1 || a.clamp[p - 1] == 1) continue;
