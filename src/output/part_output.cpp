@@ -938,7 +938,10 @@ void hold_rigid_body_velocities_before_motion() {
   if (!staged_rows.staged) return;
   const double* v = ra + ip_node_velo;
   for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
-    if (ia[ip_rigid_pid + b - 1] == 0) continue;
+    // A prescribed body's change is set, not the work of a force: like a
+    // prescribed node's it stays out of the pair, and the rigid-body
+    // motion books what it puts in as work.
+    if (ia[ip_rigid_pid + b - 1] == 0 || rigid_body_prescribed_in_step(b)) continue;
     for (int32_t k = ia[ip_rigid_nptr + b - 1]; k < ia[ip_rigid_nptr + b]; ++k) {
       const int32_t n = ia[ip_rigid_node + k - 1];
       rigid_entering_nodes.push_back(n);

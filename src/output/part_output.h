@@ -33,7 +33,8 @@ void hold_velocities_before_update();
 // Keeps, when rows are held, the velocities of the rigid bodies' nodes that
 // enter the rigid-body motion (which sets them to v(t + dt/2) before the
 // velocity update); hold_velocities_before_update takes them for those
-// nodes.
+// nodes. Bodies that a prescribed motion drives in the step are left out,
+// as prescribed nodes are.
 void hold_rigid_body_velocities_before_motion();
 
 // Writes the rows held by the history output of this step, once the
