@@ -205,6 +205,12 @@ TEST_F(RigidBodies, EntriesOfOneDegreeOfFreedom) {
     EXPECT_EQ(row[col_vel], one_step ? 5.0 : 3.0) << "t " << row[0];
     EXPECT_EQ(row[col_spin + 2], 100.0) << "t " << row[0];
   }
+  // The one-step jump is put in by the entry and booked as its work: the
+  // balance stays flat through it, the rows about the jump included.
+  const Rows energy = rows_of("energy.out");
+  const double kinetic = energy.front()[6];
+  ASSERT_GT(kinetic, 0.0);
+  for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-6 * kinetic) << "t " << row[0];
 }
 
 // On one symmetry plane a body slides in the plane and turns about its
