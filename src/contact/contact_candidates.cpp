@@ -204,7 +204,7 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     dims[0] = dims[1] = dims[2] = 1;
   }
   int32_t* ptr = &ia[ip_csup_ptr];
-  int64_t cells = 0, total = 0, visits = 0;
+  int64_t cells = 0, total = 0;
   int32_t fullest = 0;
   for (;;) {
     while (int64_t{dims[0]} * dims[1] * dims[2] > std::max<int64_t>(1, n * ratio)) lower_largest(dims);
@@ -212,7 +212,6 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     // The entries the faces would make, from their boxes alone: a grid too
     // fine is coarsened before any cell is counted.
     total = covered_cells(grid);
-    visits += total;
     if (total <= list_entries_per_face * n) break;
     for (int d = 0; d < 3; ++d) dims[d] = std::max(1, nint(0.8 * (dims[d] - 1)));
   }
@@ -256,7 +255,9 @@ void build_contact_face_grid(ContactFaceGrid& grid, double extents[3]) {
     }
     if (any) ++entered;
   }
-  contact_search_work.cell_visits.fetch_add(visits + total, std::memory_order_relaxed);
+  // The count and the entering each visit every cell of every face's box
+  // once; the sizing passes visit none.
+  contact_search_work.cell_visits.fetch_add(2 * total, std::memory_order_relaxed);
   contact_search_work.faces_entered.fetch_add(entered, std::memory_order_relaxed);
   for (int64_t c = 0; c <= cells; ++c) ++ptr[c];
   if (fullest < 10) --ratio;

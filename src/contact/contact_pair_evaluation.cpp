@@ -18,6 +18,7 @@
 #include "database/integration_point_state.h"
 #include "model/run_controls.h"
 #include "numerics/curves/curve_table.h"
+#include "platform/thread_teams.h"
 #include "state/expression_state.h"
 #include "maths/face_shape.h"
 #include "database/element_topology.h"
@@ -165,14 +166,22 @@ double face_element_volume(int32_t face) {
   return volume;
 }
 
+// Single-core cost of one face's held value (the element's stable step:
+// its material words, a division and square roots), for the team.
+constexpr int64_t hold_ns_per_face = 25;
+
 // Fills held[1 .. faces] with value(face) and the rest with 0; grows with
-// the faces and is never shrunk, so the steps allocate nothing.
+// the faces and is never shrunk, so the steps allocate nothing. Each face's
+// value is its own, so the team gives the same values as one thread.
 template <class Value>
 void hold_per_face(std::vector<double>& held, int32_t faces, Value value) {
   const size_t size = static_cast<size_t>(faces) + 1;
   if (held.size() < size) held.resize(size);
   held[0] = 0.0;
-  for (int32_t f = 1; f <= faces; ++f) held[static_cast<size_t>(f)] = value(f);
+  double* out = held.data();
+  const int32_t team = team_size(faces, hold_ns_per_face);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t f = 1; f <= faces; ++f) out[f] = value(f);
   std::fill(held.begin() + faces + 1, held.end(), 0.0);
 }
 
@@ -199,7 +208,7 @@ double contact_face_mass_factor(int32_t face) {
   return std::max(1.0, element_mass_scale(e, t)) * std::sqrt(1.0 + element_sms_factor(e, t));
 }
 
-void apply_contact_step_effects(const ContactStepEffects& effects) {
+void apply_contact_step_sums(const ContactStepEffects& effects) {
   for (const ContactStepEffects::FaceStiffness& share : effects.stiffness) {
     float* sums = &sa[ip_csup_dt + 2 * int64_t{share.face - 1}];
     sums[0] = static_cast<float>(sums[0] + share.stiffness_area);
@@ -210,9 +219,6 @@ void apply_contact_step_effects(const ContactStepEffects& effects) {
   const double dt = time_step;
   for (const ContactStepEffects::PairForce& pair : effects.pairs) {
     const int32_t d = pair.definition, f = pair.face, c = pair.candidate;
-    const double inward[3] = {-pair.normal[0], -pair.normal[1], -pair.normal[2]};
-    for (int i = 0; i < 3; ++i) record_node_penetration(corner(f, i), pair.g, inward);
-    for (int i = 0; i < 3; ++i) record_node_penetration(corner(c, i), pair.g, pair.normal);
     for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(pair.force[i]);
     contact_rdat(d, contact_rword::elastic_energy) += pair.elastic_energy;
     contact_rdat(d, contact_rword::step_friction_work) += pair.friction_work;
@@ -253,6 +259,19 @@ void apply_contact_step_effects(const ContactStepEffects& effects) {
     mass_scaling_demand(parent(f), pair.step_face, pair.weight, d);
     mass_scaling_demand(parent(c), pair.step_candidate, pair.weight, d);
   }
+}
+
+void apply_contact_penetration_records(const ContactStepEffects& effects) {
+  for (const ContactStepEffects::PairForce& pair : effects.pairs) {
+    const double inward[3] = {-pair.normal[0], -pair.normal[1], -pair.normal[2]};
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(pair.face, i), pair.g, inward);
+    for (int i = 0; i < 3; ++i) record_node_penetration(corner(pair.candidate, i), pair.g, pair.normal);
+  }
+}
+
+void apply_contact_step_effects(const ContactStepEffects& effects) {
+  apply_contact_penetration_records(effects);
+  apply_contact_step_sums(effects);
 }
 
 int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, int32_t f, int32_t c,

@@ -109,6 +109,14 @@ struct ContactStepEffects {
 // Adds what one block of evaluations recorded to the face, node and
 // definition tables, in the order it was recorded.
 void apply_contact_step_effects(const ContactStepEffects& effects);
+// The same in two parts: the node penetration records (the largest
+// penetration of each node in the step and its push direction), and all
+// the rest. The search reads the push directions of the step before, so
+// the records wait until it is over, while the rest may be added as it goes
+// on; each part added block by block in block order gives what adding the
+// blocks whole does, since the parts write different words.
+void apply_contact_penetration_records(const ContactStepEffects& effects);
+void apply_contact_step_sums(const ContactStepEffects& effects);
 
 // What the device search gives a pair when the search runs on a device:
 // the slot's projection record (parent-face coordinates, unused, exit-edge

@@ -1,8 +1,10 @@
 #include "contact/contact_point_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -413,6 +415,57 @@ constexpr int64_t search_ns_per_point = 100;
 // reused.
 std::vector<ContactStepEffects> block_effects;
 
+// The blocks' effects beyond their node penetration records, added in block
+// order while the search goes on: a thread that finishes a block adds it
+// and every block after it that is finished too, as long as the blocks
+// before it have been added; a thread that finds another adding leaves it
+// to that one. The records follow once the search is over (the search reads
+// the push directions of the step before).
+struct EffectsInOrder {
+  std::unique_ptr<std::atomic<uint8_t>[]> finished;
+  int32_t capacity = 0;
+  std::atomic<int32_t> next{0};        // the first block not yet added
+  std::atomic<bool> adding{false};
+
+  // Before the search of a step, outside its team.
+  void reset(int32_t blocks) {
+    if (blocks > capacity) {
+      finished.reset(new std::atomic<uint8_t>[static_cast<size_t>(blocks)]);
+      capacity = blocks;
+    }
+    for (int32_t b = 0; b < blocks; ++b) finished[b].store(0, std::memory_order_relaxed);
+    next.store(0, std::memory_order_relaxed);
+    adding.store(false, std::memory_order_relaxed);
+  }
+
+  // Block b is searched: add what can be added. The flags and the turn use
+  // the sequentially consistent order, so that a block finished while the
+  // thread adding gives up its turn is seen either by that thread or by
+  // the one that finished it.
+  void finish(int32_t b, int32_t blocks) {
+    finished[b].store(1);
+    for (;;) {
+      const int32_t first = next.load();
+      if (first >= blocks || finished[first].load() == 0) return;
+      bool expected = false;
+      if (!adding.compare_exchange_strong(expected, true)) return;
+      int32_t at = next.load();
+      while (at < blocks && finished[at].load() != 0) apply_contact_step_sums(block_effects[at++]);
+      next.store(at);
+      adding.store(false);
+    }
+  }
+
+  // After the search (every block finished, one thread): the blocks still
+  // waiting, then every block's penetration records.
+  void finish_all(int32_t blocks) {
+    for (int32_t at = next.load(); at < blocks; ++at) apply_contact_step_sums(block_effects[at]);
+    next.store(blocks);
+    for (int32_t b = 0; b < blocks; ++b) apply_contact_penetration_records(block_effects[b]);
+  }
+};
+EffectsInOrder effects_in_order;
+
 // The search of the points of contact face f.
 void search_face_points(int32_t f, double bound, double largest_travel, SearchScratch& scratch) {
   if (ia[ip_csup_active + f - 1] != 1 || ia[ip_face_ext + parent(f) - 1] == 0) return;
@@ -482,6 +535,7 @@ void point_search(int32_t team, bool age_first, bool device) {
   const int32_t blocks = (n_contact_faces + faces_per_block - 1) / faces_per_block;
   if (static_cast<int32_t>(block_effects.size()) < blocks) block_effects.resize(blocks);
   const int32_t threads = team > 1 ? std::min(team, team_size(n_contact_points, search_ns_per_point)) : 1;
+  effects_in_order.reset(blocks);
   int64_t evaluations = 0;
   double largest_travel = 0.0;
   const EvaluationContext& seed = contact_search_context_seed();
@@ -513,11 +567,14 @@ void point_search(int32_t team, bool age_first, bool device) {
       SearchScratch& scratch = own_search_scratch;
       scratch.evaluations = 0;
 #pragma omp for schedule(dynamic, 1)
-      for (int32_t b = 0; b < blocks; ++b) search_blocks(b, bound, largest_travel, scratch);
+      for (int32_t b = 0; b < blocks; ++b) {
+        search_blocks(b, bound, largest_travel, scratch);
+        effects_in_order.finish(b, blocks);
+      }
       evaluations += scratch.evaluations;
     }
 #pragma omp single
-    for (int32_t b = 0; b < blocks; ++b) apply_contact_step_effects(block_effects[b]);
+    effects_in_order.finish_all(blocks);
     finish_step_results_shared();
   }
   contact_search_work.pair_evaluations.fetch_add(evaluations, std::memory_order_relaxed);

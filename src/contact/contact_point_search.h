@@ -16,8 +16,10 @@
 // The points are searched face by face, in blocks of faces spread over a
 // team of `team` threads (1: the calling thread alone). An evaluation
 // changes only its own point's words at once; what it adds to faces, nodes
-// and definitions is kept per block and added in face order after the
-// search, so the results are the same on any number of threads.
+// and definitions is kept per block and added block by block in face
+// order, while the search goes on (the node penetration records, whose
+// push directions of the step before the search reads, once it is over),
+// so the results are the same on any number of threads.
 #pragma once
 
 #include <cstdint>

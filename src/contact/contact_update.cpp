@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "contact/contact_candidates.h"
 #include "contact/contact_face_activation.h"
@@ -146,27 +147,171 @@ void node_displacements_shared(NodeMotion& total) {
 
 }  // namespace
 
-double contact_node_motion_and_face_nodes() {
+namespace {
+
+// The shape values of every contact point at its coordinates in its parent
+// face, kept from step to step: those coordinates and the face types are
+// fixed from the set-up on, so a point's position is the same weighted sum
+// of its face's node slots in every step. Formed again whenever the
+// previous positions are (the surface changed, time 0, the segments
+// moved); a face whose type no longer matches has its values formed at
+// each point, as before they were kept.
+struct PointShapeValues {
+  std::vector<double> values;  // per point, the values of its face's nodes
+  std::vector<int64_t> first;  // per contact face, where its points' values start
+  std::vector<int32_t> type;   // per contact face, the face type they are for
+  // The contact faces of each face of the face table, in ascending order:
+  // those of face f are contact[start[f - 1]] .. contact[start[f] - 1].
+  std::vector<int32_t> start, contact;
+  int32_t parents = 0;  // the faces of the face table they were sorted for
+  bool held = false;
+  bool fits() const {
+    return held && parents == n_faces && type.size() == static_cast<size_t>(n_contact_faces) &&
+           first.back() == static_cast<int64_t>(values.size());
+  }
+};
+PointShapeValues point_shape;
+
+// Single-core cost of one contact point's shape values, for the team.
+constexpr int64_t shape_ns_per_point = 40;
+
+void form_point_shape_values() {
+  PointShapeValues& w = point_shape;
+  const int32_t faces = n_contact_faces;
+  w.first.resize(static_cast<size_t>(faces) + 1);
+  w.type.resize(static_cast<size_t>(faces));
+  int64_t total = 0;
+  for (int32_t j = 1; j <= faces; ++j) {
+    const int32_t type = face_type(ia[ip_csup_face + j - 1]);
+    w.type[j - 1] = type;
+    w.first[j - 1] = total;
+    total += int64_t{face_type_node_count(type)} * (ia[ip_csup_ptr_pene + j] - ia[ip_csup_ptr_pene + j - 1]);
+  }
+  w.first[faces] = total;
+  // The contact faces by their parent face, a counting sort.
+  const int32_t parents = n_faces;
+  w.start.assign(static_cast<size_t>(parents) + 1, 0);
+  for (int32_t j = 1; j <= faces; ++j) {
+    const int32_t f = ia[ip_csup_face + j - 1];
+    if (f >= 1 && f <= parents) ++w.start[f];
+  }
+  for (int32_t f = 1; f <= parents; ++f) w.start[f] += w.start[f - 1];
+  w.contact.resize(static_cast<size_t>(w.start[parents]));
+  for (int32_t j = 1; j <= faces; ++j) {
+    const int32_t f = ia[ip_csup_face + j - 1];
+    if (f >= 1 && f <= parents) w.contact[w.start[f - 1]++] = j;
+  }
+  for (int32_t f = parents; f >= 1; --f) w.start[f] = w.start[f - 1];
+  w.start[0] = 0;
+  w.parents = parents;
+  w.values.resize(static_cast<size_t>(total));
+  double* out = w.values.data();
+  const int64_t* first = w.first.data();
+  const int32_t* types = w.type.data();
+  const int32_t team = team_size(n_contact_points, shape_ns_per_point);
+#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
+  for (int32_t j = 1; j <= faces; ++j) {
+    const int32_t count = face_type_node_count(types[j - 1]);
+    const int32_t p0 = ia[ip_csup_ptr_pene + j - 1];
+    for (int32_t p = p0; p < ia[ip_csup_ptr_pene + j]; ++p) {
+      double values[16] = {};
+      point_shape_values(types[j - 1], &ra[ip_csup_xi + 3 * int64_t{p - 1}], values);
+      std::copy(values, values + count, out + first[j - 1] + int64_t{p - p0} * count);
+    }
+  }
+  w.held = true;
+}
+
+// The point at `values` times the node slots of its face: each coordinate
+// summed over the nodes in their order, in three scalars (summed in an
+// array, or in the buffers themselves, every term is stored and read back
+// before the next is added), with the node count known to the compiler for
+// three- and four-node faces.
+template <int Count>
+inline void weighted_point(const double* values, const double* slots, int32_t count, double* out) {
+  const int32_t n = Count > 0 ? Count : count;
+  double x = 0.0, y = 0.0, z = 0.0;
+  for (int32_t k = 0; k < n; ++k) {
+    const double v = values[k];
+    x += v * slots[3 * k];
+    y += v * slots[3 * k + 1];
+    z += v * slots[3 * k + 2];
+  }
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
+inline void weighted_point_of(const double* values, const double* slots, int32_t count, double* out) {
+  if (count == 4) {
+    weighted_point<4>(values, slots, count, out);
+  } else if (count == 3) {
+    weighted_point<3>(values, slots, count, out);
+  } else {
+    weighted_point<0>(values, slots, count, out);
+  }
+}
+
+// The points of contact face j whose parent face's slots are at `now` (and,
+// with `before`, at `before` for the previous points).
+void form_face_points(int32_t j, int32_t type, const double* now, const double* before, int64_t xc, int64_t xc0) {
+  const PointShapeValues& w = point_shape;
+  const int32_t count = face_type_node_count(type);
+  const bool same_type = w.type[j - 1] == type;
+  const int32_t p0 = ia[ip_csup_ptr_pene + j - 1];
+  for (int32_t p = p0; p < ia[ip_csup_ptr_pene + j]; ++p) {
+    double formed[16];
+    const double* values = w.values.data() + w.first[j - 1] + int64_t{p - p0} * count;
+    if (!same_type) {
+      std::fill(formed, formed + 16, 0.0);
+      point_shape_values(type, &ra[ip_csup_xi + 3 * int64_t{p - 1}], formed);
+      values = formed;
+    }
+    weighted_point_of(values, now, count, &ra[xc + 3 * int64_t{p - 1}]);
+    if (before != nullptr) weighted_point_of(values, before, count, &ra[xc0 + 3 * int64_t{p - 1}]);
+  }
+}
+
+}  // namespace
+
+double contact_node_motion_and_face_nodes(bool with_points) {
   const int64_t current = current_face_buffer(), previous = previous_face_buffer();
+  const int64_t xc = current_point_buffer(), xc0 = previous_point_buffer();
   const bool refill_previous = contact_topology_changed != 0 || sim_time <= 0.0;
   if (refill_previous) previous_points.held = false;
+  // The previous points too when the previous face buffer is refilled or
+  // the segments moved (see contact_point_positions).
+  const bool both = !(previous_points.held && previous_points.same_layout());
+  if (with_points && (both || !point_shape.fits())) form_point_shape_values();
+  // At time 0 the previous slots become copies of the current ones.
+  const bool start = sim_time == 0.0;
   const int64_t forces = 3 * int64_t{n_nodes};
   const int32_t faces = n_faces;
   NodeMotion motion;
-  const int32_t team = team_size(int64_t{n_contact_nodes} * 10 + int64_t{faces} * 40, 1);
+  const int64_t point_work = with_points ? int64_t{n_contact_points} * (both ? 20 : 10) : 0;
+  const int32_t team = team_size(int64_t{n_contact_nodes} * 10 + int64_t{faces} * 40 + point_work, 1);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static) nowait
     for (int64_t i = 0; i < forces; ++i) sa[ip_csup_force + i] = 0.0f;
     node_displacements_shared(motion);
+    // Each face's contact points are formed while its slots are at hand.
 #pragma omp for schedule(static) nowait
     for (int32_t f = 1; f <= faces; ++f) {
       if (ia[ip_face_ext + f - 1] == 0) continue;
       fill_face_slots(current, ip_node_coord, f);
       if (refill_previous) fill_face_slots(previous, ip_node_old_coord, f);
+      if (!with_points) continue;
+      const int32_t type = face_type(f);
+      const double* now = &ra[current + 48 * int64_t{f - 1}];
+      const double* before = both ? (start ? now : &ra[previous + 48 * int64_t{f - 1}]) : nullptr;
+      for (int32_t at = point_shape.start[f - 1]; at < point_shape.start[f]; ++at)
+        form_face_points(point_shape.contact[at], type, now, before, xc, xc0);
     }
   }
-  if (sim_time == 0.0) std::copy(&ra[current], &ra[current] + 48 * int64_t{n_faces}, &ra[previous]);
+  if (start) std::copy(&ra[current], &ra[current] + 48 * int64_t{n_faces}, &ra[previous]);
+  if (with_points)
+    previous_points = {true, ip_csup_xf, ip_csup_xf0, ip_csup_xc, ip_csup_xc0, n_contact_faces, n_contact_points};
   // Without a qualifying node the box is empty and bounds no motion.
   float diagonal = 0.0f;
   if (motion.any) {
@@ -188,31 +333,15 @@ void contact_point_positions() {
   // from the same node slots, unless the previous face buffer was refilled
   // or the segments changed.
   const bool both = !(previous_points.held && previous_points.same_layout());
+  if (both || !point_shape.fits()) form_point_shape_values();
   const int32_t faces = n_contact_faces;
-  const int32_t team = team_size(faces, both ? 60 : 30);
+  const int32_t team = team_size(n_contact_points, both ? 20 : 10);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
   for (int32_t j = 1; j <= faces; ++j) {
     const int32_t f = ia[ip_csup_face + j - 1];
     if (ia[ip_face_ext + f - 1] == 0) continue;
-    const int32_t type = face_type(f);
-    const int32_t count = face_type_node_count(type);
     const double* now = &ra[xf + 48 * int64_t{f - 1}];
-    const double* before = &ra[xf0 + 48 * int64_t{f - 1}];
-    for (int32_t p = ia[ip_csup_ptr_pene + j - 1]; p < ia[ip_csup_ptr_pene + j]; ++p) {
-      double values[16] = {};
-      point_shape_values(type, &ra[ip_csup_xi + 3 * int64_t{p - 1}], values);
-      // Summed in locals: the sums in the buffers themselves would be
-      // stored and read back at every term (the buffers may alias).
-      double x[3] = {0.0, 0.0, 0.0};
-      for (int32_t k = 0; k < count; ++k)
-        for (int d = 0; d < 3; ++d) x[d] += values[k] * now[3 * k + d];
-      for (int d = 0; d < 3; ++d) ra[xc + 3 * int64_t{p - 1} + d] = x[d];
-      if (!both) continue;
-      double x0[3] = {0.0, 0.0, 0.0};
-      for (int32_t k = 0; k < count; ++k)
-        for (int d = 0; d < 3; ++d) x0[d] += values[k] * before[3 * k + d];
-      for (int d = 0; d < 3; ++d) ra[xc0 + 3 * int64_t{p - 1} + d] = x0[d];
-    }
+    form_face_points(j, face_type(f), now, both ? &ra[xf0 + 48 * int64_t{f - 1}] : nullptr, xc, xc0);
   }
   previous_points = {true, ip_csup_xf, ip_csup_xf0, ip_csup_xc, ip_csup_xc0, n_contact_faces, n_contact_points};
 }
@@ -234,7 +363,7 @@ void contact_step_cpu() {
   timer_start(timer_contact_setup);
   contact_faces_of_step();
 
-  const double moved = contact_node_motion_and_face_nodes();
+  const double moved = contact_node_motion_and_face_nodes(true);
   contact_search_margin -= moved;
   if (activation_time_passed()) contact_search_margin = 0.0;
 
@@ -243,7 +372,6 @@ void contact_step_cpu() {
     const float fill =
         1.0f - static_cast<float>(contact_longest_list()) / static_cast<float>(std::max(100, max_contact_candidates));
     contact_face_geometry();
-    contact_point_positions();
     face_bulge_heights();
     const double length = contact_face_search_sizes();
     double margin = contact_topology_changed == 1 ? fill * std::min(0.05 * length, 5.0 * moved)
@@ -259,7 +387,6 @@ void contact_step_cpu() {
     contact_longest_list() = longest;
   } else {
     contact_face_geometry();
-    contact_point_positions();
     steps_since_rebuild = contact_steps_since_rebuild() + 1;
   }
   contact_topology_changed = 0;

@@ -56,9 +56,11 @@ void contact_step_cpu();
 // of the step of the contact nodes on the exterior that are not free
 // (ip_csup_ndisp) and the motion bound (contact_motion_bound); the node
 // positions of every exterior face into the current face buffer, the
-// previous buffer too when the topology changed or at time 0. Returns the
-// largest displacement length.
-double contact_node_motion_and_face_nodes();
+// previous buffer too when the topology changed or at time 0; with
+// `with_points` the contact points of each face as contact_point_positions
+// forms them, while the face's slots are at hand. Returns the largest
+// displacement length.
+double contact_node_motion_and_face_nodes(bool with_points = false);
 // The contact faces of the step, on either path: the parts' in-contact
 // flags cleared, face activation, and at time 0 the contact time-step
 // bound.

@@ -262,9 +262,11 @@ NormalRows normal_rows;
 
 // Single-core nanoseconds of the integration of one face, per node of the
 // face and once more (some 500 for a four-node face, 1,700 for a cubic
-// one), and of the pass over one node, for the teams.
+// one), and of the pass over one node, for the teams. A node's pass reads
+// the rows of its faces, which lie far apart (a row per face): about 100 ns
+// a node measured on a surface of 51,000 nodes, mostly waiting for memory.
 constexpr int64_t face_normal_ns_per_node = 100;
-constexpr int64_t node_normal_ns = 15;
+constexpr int64_t node_normal_ns = 100;
 
 }  // namespace
 

@@ -173,7 +173,8 @@ inline std::vector<InitialContactPenetration> initial_contact_penetrations;
 struct ContactSearchWork {
   std::atomic<int64_t> rebuilds{0};          // candidate searches (list rebuilds)
   std::atomic<int64_t> faces_entered{0};     // contact faces entered into the grid
-  std::atomic<int64_t> cell_visits{0};       // cells of the face boxes, every sizing pass of every build
+  std::atomic<int64_t> cell_visits{0};       // cells visited filling the grids: each cell of each face box twice
+                                             // (counted, then entered); sizing a grid visits none
   std::atomic<int64_t> points_searched{0};   // contact points that scanned their cell
   std::atomic<int64_t> candidate_tests{0};   // faces of a cell tested against a point
   std::atomic<int64_t> pair_evaluations{0};  // contact pairs evaluated by the point search

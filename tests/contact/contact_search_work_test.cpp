@@ -8,7 +8,9 @@
 
 #include <cstdio>
 
+#include "contact/contact_candidates.h"
 #include "contact/contact_point_search.h"
+#include "contact/contact_update.h"
 #include "contact_step_fixture.h"
 
 namespace {
@@ -74,10 +76,10 @@ TEST_F(ContactSearchWorkTest, WorkPerPointAndPerFaceStaysBoundedAsTheFacesGrowAH
   EXPECT_EQ(small.points_without_candidate, 0);
   EXPECT_EQ(large.points_without_candidate, 0);
   // A point tests the faces of its one cell, which the grid keeps near 10
-  // to 100 faces, whatever the size. The cells a face visits (in every
-  // counting pass of a build: the first build of a run starts from 20 cells
-  // per face and coarsens the grid until the lists fit) do not grow with
-  // the size either.
+  // to 100 faces, whatever the size. The cells a face visits (counting and
+  // entering it into the grid kept; the first build of a run starts from 20
+  // cells per face and coarsens the grid until the lists fit) do not grow
+  // with the size either.
   EXPECT_GT(small.tests_per_point, 0.0);
   EXPECT_LT(large.tests_per_point, 2.0 * small.tests_per_point);
   EXPECT_LT(large.tests_per_point, 100.0);
@@ -85,6 +87,35 @@ TEST_F(ContactSearchWorkTest, WorkPerPointAndPerFaceStaysBoundedAsTheFacesGrowAH
   EXPECT_LT(large.cells_per_face, 2.0 * small.cells_per_face);
   EXPECT_GT(small.evaluations_per_point, 0.0);
   EXPECT_LT(large.evaluations_per_point, 2.0 * small.evaluations_per_point);
+}
+
+// The cell visits are the cells a build visits: each cell of each face's box
+// once when counting the lists and once when entering the faces, not the
+// cells of the grids that sizing tried and coarsened (the first build of a
+// run starts too fine, and those grids are sized from the boxes' ranges
+// without visiting a cell).
+TEST_F(ContactSearchWorkTest, CellVisitsAreTwiceTheEntriesOfTheGridKept) {
+  std::vector<Square> squares;
+  std::vector<int32_t> parts;
+  for (int32_t sheet = 0; sheet < 2; ++sheet)
+    for (int32_t j = 0; j < 16; ++j)
+      for (int32_t i = 0; i < 16; ++i) {
+        squares.push_back(square_at(sheet == 0 ? 0.0 : -0.01, sheet == 0, i, j));
+        parts.push_back(sheet + 1);
+      }
+  build(squares, 1e6, 1, parts);
+  pair(1, 2, 1);
+  double extents[3];
+  contact_face_bounds(0.02, extents);
+  ContactFaceGrid grid;
+  ASSERT_TRUE(contact_node_box(grid));
+  contact_cell_ratio() = 20;
+  contact_search_work.reset();
+  build_contact_face_grid(grid, extents);
+  const int64_t cells = int64_t{grid.dims[0]} * grid.dims[1] * grid.dims[2];
+  const int64_t entries = ia[ip_csup_ptr + cells] - ia[ip_csup_ptr];
+  EXPECT_GT(entries, n_contact_faces);
+  EXPECT_EQ(contact_search_work.cell_visits, 2 * entries);
 }
 
 }  // namespace

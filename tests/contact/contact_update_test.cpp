@@ -292,6 +292,32 @@ TEST_F(ContactUpdate, ThePreviousContactPointsAreThoseOfTheStepBefore) {
   }
 }
 
+// At time 0 the previous face slots are copies of the current ones, so the
+// previous contact points are the current points, whatever the old
+// coordinates hold; and the points are the face's shape functions at their
+// coordinates in it (the bilinear square: every point of square 2 at its
+// nodes' height, in the square's plane).
+TEST_F(ContactUpdate, AtTimeZeroThePreviousContactPointsAreTheCurrentOnes) {
+  build({square_at(0.0, true), square_at(0.5, false)});
+  pair(1, 2, 1);
+  step_clock.step = 1e-4;
+  for (int32_t node = 5; node <= 8; ++node) ra[ip_node_old_coord + 3 * (node - 1) + 2] = 0.75;
+  contact_step_cpu();
+  const int64_t now = current_point_buffer(), before = previous_point_buffer();
+  int32_t points = 0;
+  for (int32_t j = 1; j <= n_contact_faces; ++j) {
+    if (ia[ip_csup_face + j - 1] != 2) continue;
+    for (int32_t p = ia[ip_csup_ptr_pene + j - 1]; p < ia[ip_csup_ptr_pene + j]; ++p, ++points) {
+      for (int d = 0; d < 3; ++d)
+        EXPECT_EQ(ra[before + 3 * int64_t{p - 1} + d], ra[now + 3 * int64_t{p - 1} + d]) << "point " << p;
+      EXPECT_DOUBLE_EQ(ra[now + 3 * int64_t{p - 1} + 2], 0.5) << "point " << p;
+      EXPECT_GT(ra[now + 3 * int64_t{p - 1}], 0.0);
+      EXPECT_LT(ra[now + 3 * int64_t{p - 1}], 1.0);
+    }
+  }
+  EXPECT_EQ(points, 9);
+}
+
 // A run on one thread does the search on that thread before the element
 // phases: no thread beside it, and the teams keep their one core. A search
 // thread beside a team of one would put two threads to work on a run given
