@@ -15,6 +15,7 @@
 #include "kernel_test_support.h"
 #include "materials/device/jh_ceramic_unit.h"
 #include "materials/mat_jh_ceramic.h"
+#include "state/family_codes.h"
 #include "state/material_slots.h"
 #include "state/run_control.h"
 
@@ -199,6 +200,55 @@ TEST(DeviceJhCeramicUnit, TheStressFilterAdvancesEveryStep) {
     ASSERT_GT(q, 0.0);
     ASSERT_NEAR(row[his + jh_ceramic::his_filtered], expected, 1e-12 * q) << "step " << k;
   }
+}
+
+}  // namespace device_jh_ceramic_unit
+
+namespace device_jh_ceramic_unit {
+
+// An eight-point element with erode 1 fails in the step its first point
+// reaches full damage, as on the host (where the first failing point sets
+// the element's flag), though its other seven points stay intact.
+TEST(DeviceJhCeramicUnit, AnElementFailsAtItsFirstFailedPoint) {
+  kernel_test::use_kernel_device(2147483647, 64, 2);
+  const Case& c = cases[3];
+  std::vector<double> prm = parameters(c);
+  constexpr uint64_t nip = 8;
+  std::vector<double> history;
+  for (uint64_t i = 0; i < nip; ++i) {
+    std::vector<double> h(width, 0.0);
+    init_mat_jh_ceramic(prm.data(), h.data());
+    history.insert(history.end(), h.begin(), h.end());
+  }
+  device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * nip, 0.0), history);
+  DeviceArray<double> volume(nip, volume0), volume_start(nip, volume0);
+  g.a.volume = volume.get();
+  g.a.volume0 = volume_start.get();
+  MaterialGroupValues v = device_unit_group::one_point_group(nip, c.dt);
+  v.ips_per_element = nip;
+  v.element_count = 1;
+  v.family_code = family_hexl;
+  std::vector<double> old(6 * nip, 0.0);
+  int32_t failed_at_step = -1, damaged_at_step = -1;
+  for (int32_t k = 0; k < c.steps && failed_at_step < 0; ++k) {
+    std::vector<double> e, de, vols(nip);
+    // Point 0 stretched in hydrostatic tension, the others at rest.
+    device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) {
+      if (p == 0) strain_at(c, 2, k + 1, ep);
+    });
+    for (uint64_t p = 0; p < nip; ++p) vols[p] = volume_of(&e[6 * p]);
+    device_unit_group::upload(g.strain, e);
+    device_unit_group::upload(g.strain_inc, de);
+    device_unit_group::upload(volume, vols);
+    ASSERT_EQ(run_material_jh_ceramic(g.a, v, nullptr), cudaSuccess);
+    check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+    const std::vector<double> h = g.his.read();
+    if (damaged_at_step < 0 && h[jh_ceramic::his_damage] == 1.0) damaged_at_step = k;
+    for (uint64_t p = 1; p < nip; ++p) ASSERT_EQ(h[width * p + jh_ceramic::his_damage], 0.0);
+    if (g.elem_fail.read()[0] > 0) failed_at_step = k;
+  }
+  ASSERT_GE(damaged_at_step, 0) << "the stretched point reaches full damage";
+  EXPECT_EQ(failed_at_step, damaged_at_step);
 }
 
 }  // namespace device_jh_ceramic_unit

@@ -22,6 +22,20 @@ __global__ void kernel_mat_jh_ceramic(int32_t* ip_fail, const int32_t* elem_fail
   if (fails) ip_fail[i] = 1;
 }
 
+// The host fails an element at the first of its points to fail: every live
+// element with a failed point gets the unit's failure code (one thread an
+// element, so the result does not depend on the order of the points).
+__global__ void kernel_jh_ceramic_fail_elements(const int32_t* ip_fail, int32_t* elem_fail, uint64_t nip,
+                                                uint64_t elements) {
+  const uint64_t e = unit_point_index();
+  if (e >= elements || elem_fail[e] > 0) return;
+  for (uint64_t k = 0; k < nip; ++k)
+    if (ip_fail[e * nip + k] != 0) {
+      elem_fail[e] = unit_failure_code;
+      return;
+    }
+}
+
 }  // namespace material
 
 namespace {
@@ -51,7 +65,12 @@ cudaError_t run_material_jh_ceramic(const MaterialGroupArrays& a, const Material
                         block, nip, n, stream);
   if (v.damage_output != 0 && a.ip_damage != nullptr) launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
   if (a.ip_plastic_strain != nullptr) launch_mat_extract_eps(a.ip_plastic_strain, a.history, n, type, stream);
-  if (block.point.erode == 1) launch_mat_check_failure(a.ip_fail, a.elem_fail, nip, n, v.family_code);
+  if (block.point.erode == 1 && n > 0 && nip > 0) {
+    const uint64_t elements = n / nip;
+    launch_checked<material::kernel_jh_ceramic_fail_elements>(
+        "kernel_jh_ceramic_fail_elements", __FILE__, __LINE__, blocks_for(elements, jh_ceramic_block_threads),
+        jh_ceramic_block_threads, stream, a.ip_fail, a.elem_fail, nip, elements);
+  }
   launch_mat_stiff_max(a.ip_bulk, a.elem_stiffness, 1, nip, n, v.family_code, stream);
   return cudaGetLastError();
 }

@@ -1,7 +1,7 @@
 // The device unit of material type 20 (*MAT_JH_CERAMIC): one kernel over
 // the points of a group, calling the host model's point update with the
 // point volumes and the step. A point that fails (erode 1 at full damage)
-// fails its element through the framework's failure check; the pressure
+// fails its element, as the host's first failing point does; the pressure
 // law's tangent bounds the element's bulk stiffness, as on the host.
 #pragma once
 
@@ -24,7 +24,8 @@ void launch_mat_jh_ceramic(int32_t* ip_fail, const int32_t* elem_fail, const dou
                            const JhCeramicUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream);
 
 // The unit's driver: unit kernel, damage and plastic-strain output, the
-// failure check with erode 1, the element bound of the tangent.
+// failure of the elements with a failed point (erode 1), the element bound
+// of the tangent.
 cudaError_t run_material_jh_ceramic(const MaterialGroupArrays& arrays, const MaterialGroupValues& values,
                                     cudaStream_t stream);
 
