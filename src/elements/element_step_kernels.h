@@ -243,17 +243,37 @@ inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
 
   double eps_old[T::volumetric == Volumetric::mean_dilatation ? P : 1][6];
   for (int k = 0; k < P; ++k) {
-    const int64_t p = p0 + k;
+    if constexpr (T::volumetric == Volumetric::mean_dilatation)
+      for (int i = 0; i < 6; ++i) eps_old[k][i] = a.strain[(p0 + k) * 6 + i];
+  }
+  // The points are independent and their work has no branches: one point
+  // per vector lane. The point values go through tables of one row per
+  // component (a lane reads consecutive values), both ways. (GCC 12 makes
+  // the arrays declared in an `omp simd` body into per-lane arrays that it
+  // then fails to vectorise; `ivdep` leaves them to be kept in registers.)
+  double fs[9][P], us[6][P], rs[9][P], ds[6][P];
+  for (int k = 0; k < P; ++k) {
+    for (int i = 0; i < 9; ++i) fs[i][k] = a.fmat[(p0 + k) * 9 + i];
+    for (int i = 0; i < 6; ++i) us[i][k] = a.umat[(p0 + k) * 6 + i];
+  }
+#pragma GCC ivdep
+  for (int k = 0; k < P; ++k) {
     // The old inverse stretch follows from the old stretch: cheaper than
     // storing U^-1 with U and reading it back at the next step.
-    double u_old[6], ui_old[6], ui[6];
-    for (int i = 0; i < 6; ++i) u_old[i] = a.umat[p * 6 + i];
+    double u_old[6], ui_old[6], f[9], r[9], u[6], ui[6], d[6];
+    for (int i = 0; i < 6; ++i) u_old[i] = us[i][k];
+    for (int i = 0; i < 9; ++i) f[i] = fs[i][k];
     tensor_kernels::symmetric_inverse(u_old, ui_old);
-    if constexpr (T::volumetric == Volumetric::mean_dilatation)
-      for (int i = 0; i < 6; ++i) eps_old[k][i] = a.strain[p * 6 + i];
-    double* u = a.umat + p * 6;
-    tensor_kernels::polar_decomposition(a.fmat + p * 9, a.rmat + p * 9, u, ui);
-    strain_increment_midpoint(u, u_old, ui, ui_old, a.deps + p * 6);
+    tensor_kernels::polar_decomposition(f, r, u, ui);
+    strain_increment_midpoint(u, u_old, ui, ui_old, d);
+    for (int i = 0; i < 9; ++i) rs[i][k] = r[i];
+    for (int i = 0; i < 6; ++i) us[i][k] = u[i];
+    for (int i = 0; i < 6; ++i) ds[i][k] = d[i];
+  }
+  for (int k = 0; k < P; ++k) {
+    for (int i = 0; i < 9; ++i) a.rmat[(p0 + k) * 9 + i] = rs[i][k];
+    for (int i = 0; i < 6; ++i) a.umat[(p0 + k) * 6 + i] = us[i][k];
+    for (int i = 0; i < 6; ++i) a.deps[(p0 + k) * 6 + i] = ds[i][k];
   }
 
   if constexpr (T::volumetric == Volumetric::averaged) {

@@ -10,16 +10,23 @@
 
 void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
             const double* prm) {
+  mat_jc_points(1, eps, deps, sig, his, 0, nfail, prm);
+}
+
+void mat_jc_points(int32_t points, const double* eps, const double* deps, double* sig,
+                   double* his, int32_t history_stride, int32_t& nfail, const double* prm) {
   const jc::PointConstants q = jc::point_constants(prm);
-  const bool failed =
-      jc::point_update(q, eps, deps, sig, his, time_step,
-                       [&](double& d, double& state, const double* s, double& equivalent, double p,
-                           const double* strain, double plastic_strain, double increment,
-                           double& rate, double temperature, double ev) {
-                         material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain,
-                                         increment, rate, temperature, ev, global_axes);
-                       });
-  if (failed) ++nfail;
+  for (int32_t k = 0; k < points; ++k) {
+    const bool failed = jc::point_update(
+        q, eps + 6 * k, deps + 6 * k, sig + 6 * k, his + int64_t{k} * history_stride, time_step,
+        [&](double& d, double& state, const double* s, double& equivalent, double p,
+            const double* strain, double plastic_strain, double increment, double& rate,
+            double temperature, double ev) {
+          material_damage(prm, d, state, s, equivalent, p, strain, plastic_strain, increment, rate,
+                          temperature, ev, global_axes);
+        });
+    if (failed) ++nfail;
+  }
 }
 
 void init_mat_jc(double* prm, double* sig, double* his) {

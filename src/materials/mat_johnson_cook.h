@@ -91,4 +91,9 @@ inline constexpr MaterialFieldTable fields = field_rows;
 
 void mat_jc(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
             const double* prm);
+// The points of one element: eps, deps and sig of `points` points one after
+// the other (six values each), the history words of point k at
+// his + k history_stride; the material's constants are taken once.
+void mat_jc_points(int32_t points, const double* eps, const double* deps, double* sig,
+                   double* his, int32_t history_stride, int32_t& nfail, const double* prm);
 void init_mat_jc(double* prm, double* sig, double* his);

@@ -203,8 +203,8 @@ void update_element(const GroupData& g, int32_t e) {
                     g.prm, k1, k2, k4);
       break;
     case material_type_johnson_cook:
-      for (int32_t k = 1; k <= g.p; ++k)
-        mat_jc(g.strain(e, k), g.increment(e, k), g.stress(e, k), nfail, g.history(e, k), g.prm);
+      mat_jc_points(g.p, g.strain(e, 1), g.increment(e, 1), g.stress(e, 1), g.history(e, 1), g.hl,
+                    nfail, g.prm);
       break;
     case material_type_metal:
       for (int32_t k = 1; k <= g.p; ++k)

@@ -12,6 +12,7 @@
 // The eigenvalues, the symmetric inverse and the polar decomposition are
 // also device code: the devices' strain kernels call the same routines, so
 // the two sides form F = R U alike.
+#include "maths/vector_maths.h"
 #include "platform/host_device.h"
 
 namespace tensor_kernels {
@@ -21,6 +22,9 @@ inline constexpr double sqrt3_half = 0.8660254037844386;
 // The trigonometric solution of the characteristic cubic. theta lies in
 // [0, pi/3], so lambda[0] >= lambda[2] >= lambda[1]. A tensor whose deviator
 // vanishes (q close to 0) takes the isotropic branch and gets I1/3 three times.
+// Written without branches and with the vector forms of acos and sincos, so
+// that a loop over an element's points runs as vector code: the isotropic
+// case computes the angle of a stand-in q and discards it.
 KESTOVA_HOST_DEVICE inline void symmetric_eigenvalues(const double s[6], double lambda[3]) {
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s23 = s[4], s13 = s[5];
   const double i1 = s11 + s22 + s33;
@@ -28,17 +32,18 @@ KESTOVA_HOST_DEVICE inline void symmetric_eigenvalues(const double s[6], double 
   const double i3 = s11 * s22 * s33 + 2.0 * s12 * s23 * s13 - s33 * s12 * s12 -
                     s11 * s23 * s23 - s22 * s13 * s13;
   double q = i2 * (1.0 / 3.0) - i1 * i1 * (1.0 / 9.0);
-  if (q > 0.0) q = 0.0;
-  double a = 0.0, b = 0.0;
-  if (q < -1e-50) {
-    double r = ((i2 / 6.0 - i1 * i1 / 27.0) * (-i1) + 0.5 * i3) / std::sqrt(-q * q * q);
-    if (r > 1.0) r = 1.0;
-    if (r < -1.0) r = -1.0;
-    const double theta = std::acos(r) / 3.0;
-    const double amp = 2.0 * std::sqrt(-q);
-    a = amp * std::sin(theta);
-    b = amp * std::cos(theta);
-  }
+  q = q > 0.0 ? 0.0 : q;
+  const bool spread = q < -1e-50;
+  const double qs = spread ? q : -1.0;
+  double r = ((i2 / 6.0 - i1 * i1 / 27.0) * (-i1) + 0.5 * i3) / std::sqrt(-qs * qs * qs);
+  r = r > 1.0 ? 1.0 : r;
+  r = r < -1.0 ? -1.0 : r;
+  const double theta = vector_maths::acos(r) / 3.0;
+  double sine, cosine;
+  vector_maths::sincos(theta, sine, cosine);
+  const double amp = 2.0 * std::sqrt(-qs);
+  const double a = spread ? amp * sine : 0.0;
+  const double b = spread ? amp * cosine : 0.0;
   const double m = i1 / 3.0;
   lambda[0] = m + b;
   lambda[1] = m - 0.5 * b - sqrt3_half * a;

@@ -623,6 +623,21 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
 
 }  // namespace
 
+int32_t ignite_charge_in_hot_gas(const ParticleArrays& a, const ParticleBuckets& b, double time) {
+  if (b.buckets() == 0) return 0;
+  const int32_t first = a.first(2), last = a.last(2);
+  int32_t lit = 0;
+  // Each test reads the gas and writes only its own particle's time.
+  const int32_t team = team_size(last - first + 1, 20);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static) reduction(+ : lit)
+  for (int32_t k = first; k <= last; ++k) {
+    if (!a.in_use(k) || !may_ignite(a, k) || ignition_temperature_reached(a, b, k) != 1) continue;
+    a.tdet[k - 1] = static_cast<float>(a.cinit[5 * int64_t{k - 1} + 1] + time);
+    lit += 1;
+  }
+  return lit;
+}
+
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                        const ParticleExtremes& e, double dt, double time) {
   gas_collision_record = GasCollisionRecord{};

@@ -11,6 +11,7 @@
 
 #include "particles/particle_collision_pass.h"
 #include "particles/particle_step.h"
+#include "particles/particle_step_gpu.h"
 #include "platform/thread_teams.h"
 
 namespace {
@@ -588,8 +589,10 @@ int32_t ignition_temperature_reached(const ParticleArrays& a, const ParticleBuck
         }
     if (!(mass > 0.0)) return 0;
   }
-  // 0.029 kg/mol is the molar mass of air, 24.9435 three times the gas constant.
-  return spread / mass * 0.029 / 24.9435 > a.cinit[5 * int64_t{k - 1}] ? 1 : 0;
+  // The spread is in the run's velocity units squared: the temperature in
+  // kelvin takes the metres per second of one unit (1 in SI: the same bits).
+  return gas_temperature(spread / mass, metres_per_second_per_velocity_unit()) > a.cinit[5 * int64_t{k - 1}] ? 1
+                                                                                                           : 0;
 }
 
 double reflect_at_domain_face(int32_t axis, int32_t code, double face, double x[3], double v[3], int32_t& leak,
@@ -607,6 +610,12 @@ double reflect_at_domain_face(int32_t axis, int32_t code, double face, double x[
 double unreleased_energy(const ParticleArrays& a, int32_t p) {
   const float* e = a.edet + 5 * int64_t{p - 1};
   return e[3] + 0.5 * a.mass[p - 1] * (double{e[0]} * e[0] + double{e[1]} * e[1] + double{e[2]} * e[2]);
+}
+
+double unburned_energy(const ParticleArrays& a, int32_t p) {
+  const double whole = unreleased_energy(a, p);
+  if (p < a.first(2) || p > a.last(2)) return whole;
+  return double{a.cinit[5 * int64_t{p - 1} + 2]} * whole;
 }
 
 // Runs body(p, sums) for the particles 1..n in fixed blocks of 4,096 on a
@@ -791,7 +800,7 @@ double leaving_energy(const ParticleArrays& a, int32_t p) {
   const float* v = a.v(p);
   double e = double{a.eint[p - 1]} +
              0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-  if (p >= a.first(2) && p <= a.last(2)) e += unreleased_energy(a, p);
+  if (p >= a.first(2) && p <= a.last(2)) e += unburned_energy(a, p);
   a.eint[p - 1] = -1.0f;
   return e;
 }
@@ -858,7 +867,7 @@ ParticleSettling settle_particles(const ParticleArrays& a, double cap, bool unre
     sum[flux] += leaving_energy(a, p);
     if (capped && p >= soil_first && p <= soil_last) cap_soil_speed(a, p, cap);
     reset_clamped_particle(a, p);
-    if (unreleased && a.element[2 * int64_t{p - 1}] != 0) sum[chemical] += unreleased_energy(a, p);
+    if (unreleased && a.element[2 * int64_t{p - 1}] != 0) sum[chemical] += unburned_energy(a, p);
     const int32_t kind = p <= a.last(1) ? 1 : p <= a.last(2) ? 2 : p <= soil_last ? 3 : 4;
     const float* v = a.v(p);
     for (int c = 0; c < 3; ++c) sum[momentum + 3 * (kind - 1) + c] += static_cast<double>(a.mass[p - 1] * v[c]);

@@ -163,6 +163,14 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
 int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                        const ParticleExtremes& e, double previous_step, double time);
 
+// Hot-gas ignition after the gas collisions: every unlit charge particle
+// in use with an ignition temperature (cinit 1) around which the gas is
+// hotter than that gets its detonation time as a collision lights it. An
+// unlit charge particle is in no bucket, so no search ever finds it: a
+// charge reached by hot gas alone was lit only by this test. Returns the
+// particles lit.
+int32_t ignite_charge_in_hot_gas(const ParticleArrays& a, const ParticleBuckets& b, double time);
+
 // Two particles whose positions and velocities a test reads from x and v
 // instead of the arrays: a collision worked out and not yet written.
 struct PairInFlight {
@@ -243,6 +251,11 @@ ParticleSettling settle_particles(const ParticleArrays& a, double cap, bool unre
 
 // The energy of a high-explosive particle still held in its detonation state.
 double unreleased_energy(const ParticleArrays& a, int32_t p);
+
+// The part of that energy not yet released: its unburned fraction (cinit
+// 3) of it for a high-explosive particle; a charge partly burned has had
+// the rest booked into its velocity and internal energy already.
+double unburned_energy(const ParticleArrays& a, int32_t p);
 
 // View of the particle segments of the model database.
 ParticleArrays particle_segments();

@@ -285,6 +285,7 @@ void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleT
   accelerate_particles(a, time_step, mid_step, previous_time_step, t);
   const ParticleExtremes moving = a.count[3] + a.count[4] > 0 ? particle_extremes(a) : extremes;
   collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
+  ignite_charge_in_hot_gas(a, buckets, sim_time);
   move_particles(a, box_faces, codes, time_step, t);
   t.kinetic[3] -= t.soil_centring;
 }

@@ -3,13 +3,16 @@
 // in order, over the nine families, with elements that collapse in the
 // kinematics, elements whose strains fail, an element failed before the
 // step, over two steps; the one pass also on three threads, every family
-// on the full team.
+// on the full team. And the pass's points, which run as vector code,
+// against the point routines called one point at a time.
 #include <cmath>
 #include <cstring>
 #include <omp.h>
 #include <vector>
 
 #include "element_fixture.h"
+#include "maths/tensor_kernels.h"
+#include "maths/vector_routines.h"
 #include "state/step_state.h"
 
 namespace {
@@ -130,6 +133,50 @@ TEST_F(KinematicsStrainsPass, OnePassGivesTheValuesAndReportsOfTheTwoPhases) {
   expect_same(two, one);
   // The bent elements did deform.
   for (int f = 1; f <= 9; ++f) EXPECT_NE(at(f, &PhaseSegments::strain, 6, 2, 1)[0], 0.0) << family_names[f];
+}
+
+// The pass runs an element's points as vector code: every point's rotation,
+// stretch and (where no volumetric treatment follows) strain increment are
+// the bits of the point routines called one point at a time, over the nine
+// families.
+TEST_F(KinematicsStrainsPass, EachPointGetsTheBitsOfThePointRoutines) {
+  build_all_families();
+  set_up_reference();
+  std::vector<double> old_stretch[10];
+  int checked = 0;
+  for (const double amount : {0.03, 0.08}) {
+    for (int f = 1; f <= 9; ++f) {
+      const double* u = at(f, &PhaseSegments::umat, 6, 1, 1);
+      old_stretch[f].assign(u, u + 6 * pass_elements * points_per_element[f]);
+    }
+    step_clock.time += 1e-3;
+    move_nodes(amount);
+    element_kinematics_cpu();
+    strains_and_rotations();
+    for (int f = 1; f <= 9; ++f) {
+      const bool increments_kept = f != 2 && f != 3 && f != 7;  // no volumetric treatment
+      for (int e = 1; e <= pass_elements; ++e) {
+        if ((e - 1) % 3 == 0) continue;  // turned inside out: not updated
+        for (int k = 1; k <= points_per_element[f]; ++k) {
+          const double* f_point = at(f, &PhaseSegments::fmat, 9, e, k);
+          const double* u_old = old_stretch[f].data() + 6 * ((e - 1) * points_per_element[f] + k - 1);
+          double r[9], u[6], ui[6], ui_old[6], d[6];
+          tensor_kernels::symmetric_inverse(u_old, ui_old);
+          tensor_kernels::polar_decomposition(f_point, r, u, ui);
+          strain_increment_midpoint(u, u_old, ui, ui_old, d);
+          const std::string where = std::string(family_names[f]) + " element " + std::to_string(e) +
+                                    " point " + std::to_string(k);
+          EXPECT_EQ(std::memcmp(r, at(f, &PhaseSegments::rmat, 9, e, k), sizeof r), 0) << where;
+          EXPECT_EQ(std::memcmp(u, at(f, &PhaseSegments::umat, 6, e, k), sizeof u), 0) << where;
+          if (increments_kept) {
+            EXPECT_EQ(std::memcmp(d, at(f, &PhaseSegments::deps, 6, e, k), sizeof d), 0) << where;
+          }
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "materials/material_state.h"
 #include "numerics/curves/curve_fixture.h"
@@ -220,6 +222,68 @@ TEST_F(JohnsonCookTest, SetUpPutsTheThermalPreStressOnTheNormalStresses) {
   init_mat_jc(m.prm.data(), m.sig.data(), m.his.data());
   EXPECT_EQ(jc::History(m.his.data()).temperature, 393.0);
   EXPECT_NEAR(m.sig[0], -m.k() * 3e-5 * 100.0, 1e-9);
+}
+
+// The update of an element's points, which takes the material's constants
+// once, gives each point the bits of the point update and leaves the
+// history words beyond the model's own alone, over points in every branch
+// of the model (elastic, yielding, rate factor above the reference rate,
+// softened above T0, heated to the melting cap and below it, a weld-state
+// start, a point already failed by its damage).
+TEST_F(JohnsonCookTest, AnElementsPointsGetTheBitsOfThePointUpdate) {
+  MaterialPoint m = jc();
+  m.set(jc::n, 0.35);
+  m.set(jc::c, 0.02);
+  m.set(jc::m, 1.1);
+  m.set(jc::cp, 2e6);
+  step_clock.step = 1e-6;
+  constexpr int points = 13;
+  constexpr int stride = 10;  // history words per point, more than the model keeps
+  std::vector<double> eps(6 * points), deps(6 * points), sig(6 * points), his(stride * points);
+  for (int k = 0; k < points; ++k) {
+    const double s = 1e-4 * (k + 1) * (k % 3 == 0 ? 1.0 : 40.0);  // elastic or yielding
+    const double d[6] = {s, -0.4 * s, -0.3 * s, 0.2 * s * (k % 2), 0.1 * s, -0.05 * s};
+    for (int i = 0; i < 6; ++i) {
+      deps[6 * k + i] = d[i];
+      eps[6 * k + i] = 10.0 * d[i];
+      sig[6 * k + i] = (k % 3 == 0 ? 1.0 : 50.0) * (i + 1) * (k % 4 == 1 ? -1.0 : 1.0);
+    }
+    double* h = his.data() + stride * k;
+    h[jc::his_ep] = 0.01 * k;
+    h[jc::his_rate] = k % 2 == 0 ? 0.5 : 5e3;
+    h[jc::his_temperature] = 280.0 + 80.0 * k;
+    h[jc::his_weld_yield] = k == 7 ? 150.0 : 300.0;
+    h[jc::his_damage] = k == 11 ? 1.0 : 0.0;
+    for (int i = jc::history_length; i < stride; ++i) h[i] = -7.0 - i;
+  }
+  std::vector<double> sig_points = sig, his_points = his;
+  int32_t failed_points = 0, failed_element = 0;
+  for (int k = 0; k < points; ++k)
+    mat_jc(eps.data() + 6 * k, deps.data() + 6 * k, sig_points.data() + 6 * k, failed_points,
+           his_points.data() + stride * k, m.prm.data());
+  mat_jc_points(points, eps.data(), deps.data(), sig.data(), his.data(), stride, failed_element,
+                m.prm.data());
+  EXPECT_EQ(failed_element, failed_points);
+  for (int k = 0; k < points; ++k) {
+    EXPECT_EQ(std::memcmp(sig.data() + 6 * k, sig_points.data() + 6 * k, 6 * sizeof(double)), 0)
+        << "stress of point " << k;
+    EXPECT_EQ(std::memcmp(his.data() + stride * k, his_points.data() + stride * k,
+                          stride * sizeof(double)), 0)
+        << "history of point " << k;
+    for (int i = jc::history_length; i < stride; ++i) EXPECT_EQ(his[stride * k + i], -7.0 - i);
+  }
+  // The table did reach the branches it names.
+  EXPECT_GT(his_points[jc::his_ep + stride * 4], 0.04) << "point 4 yielded";
+  EXPECT_EQ(his_points[jc::his_ep + stride * 3], 0.03) << "point 3 stayed elastic";
+  EXPECT_EQ(sig_points[6 * 11 + 3], 0.0) << "point 11 failed: no shear";
+  int capped = 0, heated = 0;
+  for (int k = 0; k < points; ++k) {
+    const double t = his_points[jc::his_temperature + stride * k];
+    if (t == 1300.0) ++capped;
+    if (t > 280.0 + 80.0 * k && t < 1300.0) ++heated;
+  }
+  EXPECT_GT(capped, 0) << "a point heated to the melting cap";
+  EXPECT_GT(heated, 0) << "a point heated below it";
 }
 
 }  // namespace material_models_test

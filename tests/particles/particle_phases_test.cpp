@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "numerics/unit_systems.h"
 #include "particle_arrays_fixture.h"
 #include "particles/particle_step.h"
 #include "platform/thread_teams.h"
@@ -392,6 +393,16 @@ TEST(GasCollisions, ContactTimesAndPairsThatDoNotCollide) {
   }
 }
 
+// Air particles 1 to 4 at distance d from the origin along +-x and +-y,
+// moving away from it at speed v: gas whose velocities spread by v about
+// a mean of 0.
+void surround_with_gas(Particles& s, double d, double v) {
+  s.place(1, d, 0.0, 0.0, v, 0.0, 0.0);
+  s.place(2, -d, 0.0, 0.0, -v, 0.0, 0.0);
+  s.place(3, 0.0, d, 0.0, 0.0, v, 0.0);
+  s.place(4, 0.0, -d, 0.0, 0.0, -v, 0.0);
+}
+
 TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
   // Air particles within 5 r of an inactive high-explosive particle, their
   // velocities spread about their mean: H 0.029 / 24.9435 against the
@@ -401,10 +412,7 @@ TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
     Particles s(4, 1, 0, 0);
     s.active[4] = 0;
     s.cinit[20] = 300.0f;  // ignition temperature of particle 5
-    s.place(1, 0.3, 0.0, 0.0, spread, 0.0, 0.0);
-    s.place(2, -0.3, 0.0, 0.0, -spread, 0.0, 0.0);
-    s.place(3, 0.0, 0.3, 0.0, 0.0, spread, 0.0);
-    s.place(4, 0.0, -0.3, 0.0, 0.0, -spread, 0.0);
+    surround_with_gas(s, 0.3, spread);
     s.place(5, 0.0, 0.0, 0.0);
     ParticleBuckets b = s.buckets();
     build_particle_buckets(s.a, 1, 5, b);
@@ -415,6 +423,83 @@ TEST(GasCollisions, AnUnreactedChargeIgnitesInHotGasOnly) {
     build_particle_buckets(s.a, 1, 5, b);
     EXPECT_EQ(ignition_temperature_reached(s.a, b, 5), 0);
   }
+}
+
+// The same gas at 300 K written in other velocity units (speeds n times
+// larger in a unit n times smaller) reads 300 K: lit at an ignition
+// temperature of 290 K, not at 310 K. Read as SI, millimetres per second
+// made the gas 1e6 times hotter than it is.
+TEST(GasCollisions, TheIgnitionTestReadsTheGasInKelvinInAnyVelocityUnit) {
+  constexpr int32_t velocity = 7;
+  const double kept = current_unit_factors[velocity];
+  const double spread = std::sqrt(300.0 * 24.9435 / 0.029);  // m/s of 300 K
+  for (const double units_in_one_metre_per_second : {0.0, 1.0, 1000.0, 0.001}) {
+    for (const float ignition : {290.0f, 310.0f}) {
+      SCOPED_TRACE(std::to_string(units_in_one_metre_per_second) + " units, ignition " + std::to_string(ignition));
+      current_unit_factors[velocity] = units_in_one_metre_per_second;  // 0: no unit system, SI
+      const double v = spread * (units_in_one_metre_per_second > 0.0 ? units_in_one_metre_per_second : 1.0);
+      Particles s(4, 1, 0, 0);
+      s.active[4] = 0;
+      s.cinit[20] = ignition;
+      surround_with_gas(s, 0.3, v);
+      s.place(5, 0.0, 0.0, 0.0);
+      ParticleBuckets b = s.buckets();
+      build_particle_buckets(s.a, 1, 5, b);
+      EXPECT_EQ(ignition_temperature_reached(s.a, b, 5), ignition < 300.0f ? 1 : 0);
+    }
+  }
+  current_unit_factors[velocity] = kept;
+}
+
+// An unlit charge particle is in no bucket, so no collision search finds
+// it: after the collisions each unlit charge particle in use with an
+// ignition temperature is tested on the gas about it. Hot gas lights it
+// with the ignition delay (cinit 2) after the time; cold gas, gas beyond
+// 5 r, a lit particle, one without an ignition temperature or one out of
+// use stay as they were. The same on any team.
+TEST(GasCollisions, HotGasLightsAnUnlitChargeThatNoCollisionReaches) {
+  struct Case {
+    double speed, distance;  // of the four air particles about the charge
+    bool lit, ignition, in_use;
+    bool lights;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1000.0, 0.3, false, true, true, true, "hot gas about it"},
+      {10.0, 0.3, false, true, true, false, "cold gas"},
+      {1000.0, 6.0, false, true, true, false, "hot gas beyond 5 r"},
+      {1000.0, 0.3, true, true, true, false, "lit already"},
+      {1000.0, 0.3, false, false, true, false, "no ignition temperature"},
+      {1000.0, 0.3, false, true, false, false, "out of use"},
+  };
+  const int64_t grain = thread_work_grain_ns;
+  const int before = omp_get_max_threads();
+  thread_work_grain_ns = 0;
+  for (const Case& c : cases) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.why) + ", threads " + std::to_string(threads));
+      omp_set_num_threads(threads);
+      // Two charge particles, the first far from every gas.
+      Particles s(4, 2, 0, 0);
+      s.active[4] = 0;
+      s.active[5] = c.lit ? 1 : 0;
+      s.cinit[20] = 300.0f;
+      s.cinit[25] = c.ignition ? 300.0f : 0.0f;
+      s.cinit[26] = 2e-6f;  // ignition delay
+      s.tdet[4] = s.tdet[5] = 1e20f;
+      if (!c.in_use) s.leak[5] = 1;
+      surround_with_gas(s, c.distance, c.speed);
+      s.place(5, 50.0, 50.0, 50.0);
+      s.place(6, 0.0, 0.0, 0.0);
+      ParticleBuckets b = s.buckets();
+      build_particle_buckets(s.a, 1, 6, b);
+      EXPECT_EQ(ignite_charge_in_hot_gas(s.a, b, 1e-5), c.lights ? 1 : 0);
+      EXPECT_EQ(s.tdet[5], c.lights ? static_cast<float>(2e-6f + 1e-5) : 1e20f);
+      EXPECT_EQ(s.tdet[4], 1e20f) << "no gas about the first";
+    }
+  }
+  omp_set_num_threads(before);
+  thread_work_grain_ns = grain;
 }
 
 // The test of a collision worked out and not yet written reads the pair
@@ -436,10 +521,7 @@ TEST(GasCollisions, AnIgnitionTestOfAPairInFlightReadsThePairMoved) {
     Particles s(4, 1, 0, 0);
     s.active[4] = 0;
     s.cinit[20] = 300.0f;
-    s.place(1, 0.3, 0.0, 0.0, 10.0, 0.0, 0.0);
-    s.place(2, -0.3, 0.0, 0.0, -10.0, 0.0, 0.0);
-    s.place(3, 0.0, 0.3, 0.0, 0.0, 10.0, 0.0);
-    s.place(4, 0.0, -0.3, 0.0, 0.0, -10.0, 0.0);
+    surround_with_gas(s, 0.3, 10.0);
     s.place(5, 0.0, 0.0, 0.0);
     ParticleBuckets b = s.buckets();
     build_particle_buckets(s.a, 1, 5, b);
@@ -615,6 +697,7 @@ Particles settling_particles(int32_t per_kind) {
       s.element[2 * (p - 1)] = 7;
       s.edet[5 * (p - 1) + 3] = static_cast<float>(500.0 * f);
       s.edet[5 * (p - 1)] = 20.0f;
+      s.cinit[5 * (p - 1) + 2] = 1.0f;  // unburned, as set up
     }
   }
   return s;
@@ -680,6 +763,32 @@ TEST(ParticleUpdatePhases, TheSettlingPassIsTheSameOnAnyTeam) {
     for (int32_t kind = 1; kind <= 4; ++kind)
       for (int c = 0; c < 3; ++c) EXPECT_EQ(results[k].momentum[kind][c], results[0].momentum[kind][c]);
     EXPECT_EQ(velocities[k], velocities[0]);
+  }
+}
+
+// A charge particle partly burned (the device's burn) has put the burned
+// fraction of its release into its velocity and internal energy already:
+// leaving, it carries its kinetic and internal energy and the unburned
+// fraction f of Q + m |E_v|^2 / 2; held by an element, it holds that
+// fraction. Counting the whole release booked the burned part twice.
+TEST(ParticleUpdatePhases, APartlyBurnedChargeLeavesAndIsHeldWithItsUnburnedShareOnly) {
+  for (const float f : {1.0f, 0.4f, 0.0f}) {
+    SCOPED_TRACE(f);
+    Particles s(0, 2, 0, 0);
+    for (int32_t p = 1; p <= 2; ++p) {
+      s.mass[p - 1] = 2.0f;
+      s.place(p, 0.1 * p, 0.0, 0.0, 3.0, 4.0, 0.0);
+      s.eint[p - 1] = 100.0f;
+      s.edet[5 * (p - 1)] = 20.0f;      // E_v: m |E_v|^2 / 2 = 400
+      s.edet[5 * (p - 1) + 3] = 500.0f;  // Q
+      s.cinit[5 * (p - 1) + 2] = f;
+    }
+    s.leak[0] = 1;          // the first leaves
+    s.element[2] = 7;       // the second is held by an element
+    const double release = 500.0 + 400.0;
+    const ParticleSettling settled = settle_particles(s.a, 0.0, true);
+    EXPECT_DOUBLE_EQ(settled.flux, 100.0 + 25.0 + f * release);
+    EXPECT_DOUBLE_EQ(settled.chemical, f * release);
   }
 }
 

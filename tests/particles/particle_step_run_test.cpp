@@ -208,4 +208,74 @@ TEST_F(ParticleStepRun, AHighExplosiveWithABurnCurveStops) {
       << r.output;
 }
 
+// two_charges.k: the second charge, which the detonation point leaves
+// unreached, is lit only by the hot gas of the first's blast, its ignition
+// temperature 350 K; at 5,000 K it is never lit. (No search meets an unlit
+// charge particle, so the collisions alone never tested it.) Both keep
+// energy.out's balance; the histories are the same on 1 and 4 threads.
+TEST_F(ParticleStepRun, HotGasLightsAChargeAboveItsIgnitionTemperature) {
+  const std::string text = deck("two_charges.k");
+  copy_deck("cube.inc", "particles");
+  const std::string warm = "TNT, 8, 350.0";
+  ASSERT_NE(text.find(warm), std::string::npos);
+  std::string hot = text;
+  hot.replace(hot.find(warm), warm.size(), "TNT, 8, 5000.0");
+  write("cold_lit.k", hot);
+  struct Case {
+    const char* temperature;
+    std::vector<std::vector<double>> domain, energy;
+    bool lit;
+  };
+  auto files = expect_same_histories_on_thread_counts("two_charges.k", {"particle_domain.out", "energy.out"}, 20, 4);
+  const RunResult r = run({"i=cold_lit.k", "o=cold/"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Case cases[] = {
+      {"350 K", kestova_run::number_rows(files["particle_domain.out"]), kestova_run::number_rows(files["energy.out"]),
+       true},
+      {"5000 K", rows("particle_domain.out", "cold"), rows("energy.out", "cold"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.temperature);
+    ASSERT_GE(c.domain.size(), 20u);
+    // The first charge has burned by 2 us; what is left is the second's.
+    const double start = c.domain.front()[5], second = c.domain[4][5];
+    EXPECT_GT(second, 0.2 * start);
+    EXPECT_LT(second, 0.5 * start);
+    EXPECT_EQ(c.domain.back()[5], c.lit ? 0.0 : second);
+    const double total = c.energy.front().back();
+    for (const auto& row : c.energy) EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+  }
+}
+
+// burning_charge_ends.k on the device: its charge burns over 3 us and the
+// domain ends at 2 us, while much of it is partly burned. Every particle
+// leaves then and the flux takes what each holds: a partly burned charge
+// particle has put the burned part of its release into its motion and
+// internal energy, so only the unburned part is still to come. The balance
+// holds through the end; the flux holds it all after it. (Counting the
+// whole release booked the burned part twice: the balance rose by it.)
+TEST_F(ParticleStepRun, AChargeLeavingPartlyBurnedKeepsTheBalance) {
+  deck("burning_charge_ends.k");
+  copy_deck("cube.inc", "particles");
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  const RunResult r = run({"i=burning_charge_ends.k"});
+  ::unsetenv("KESTOVA_EMULATED_GPUS");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto domain = rows("particle_domain.out");
+  ASSERT_GE(domain.size(), 6u);
+  const double charge = domain.front()[5], left = domain.back()[5];
+  EXPECT_LE(domain.back()[0], 2.0e-6) << "no row after the end time";
+  EXPECT_GT(left, 0.1 * charge) << "partly burned at the end";
+  EXPECT_LT(left, 0.9 * charge) << "partly burned at the end";
+  const auto energy = rows("energy.out");
+  ASSERT_GE(energy.size(), 12u);
+  const double total = energy[0].back();
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), total, 1e-4 * total) << "time " << row[0];
+  const auto& last = energy.back();
+  EXPECT_GT(last[0], 2.0e-6);
+  EXPECT_EQ(last[17], 0.0) << "no particle left in the domain";
+  EXPECT_EQ(last[18], 0.0);
+  EXPECT_NEAR(last[20], total, 1e-4 * total) << "the flux holds it all";
+}
+
 }  // namespace

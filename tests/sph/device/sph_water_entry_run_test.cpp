@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/kestova_run.h"
 #include "sph_device_run.h"
@@ -28,9 +30,12 @@ TEST_F(SphWaterEntryRun, AStillBasinStaysStill) {
   ASSERT_GT(levels.size(), 40u);
   for (const auto& row : levels) EXPECT_LE(row[2], 0.02) << row[0];
   // The layers deeper than a smoothing length (0.0975) over the second
-  // half of the run: rho g (H - z). The coarse lattice (five layers) and
-  // the scheme's uncorrected pressure gradient leave them some 11 to 14 %
-  // high (a missing gravity or floor leaves them near 0).
+  // half of the run: rho g (H - z), here within 0.15 rho g H (measured
+  // +0.11, +0.10, -0.02; a missing gravity or floor leaves them near 0).
+  // The y faces' absorbing layers are wider than the basin and slow all of
+  // it (the factor is at most 0.25 on the centre plane), and water leaves
+  // through them: the means still drift (over 0.2 to 0.4 s: -0.05, +0.01,
+  // -0.06). The walled basin below holds the statics.
   const double layer_depth[4] = {0.3, 0.225, 0.15, 0.075};
   double sum[4] = {}, count[4] = {};
   for (const auto& row : kestova_run::number_rows(read(folder_ / "sph_sensor_pressure.out"))) {
@@ -53,6 +58,63 @@ TEST_F(SphWaterEntryRun, AStillBasinStaysStill) {
   ASSERT_GT(rows.size(), 40u);
   const double mass = 223.3;  // the lab's report: 18 x 9 x 5 lattice points
   for (const auto& row : rows) EXPECT_LE(std::fabs(row[25]), 5e-3 * mass * g * depth) << row[0];
+}
+
+// Mean pressure per sensor over the second half of a 0.1 s run.
+std::vector<double> late_mean_pressures(const std::string& rows_text, int sensors) {
+  std::vector<double> sum(sensors, 0.0), count(sensors, 0.0);
+  for (const auto& row : kestova_run::number_rows(rows_text)) {
+    const int sensor = static_cast<int>(row[1]);
+    EXPECT_TRUE(sensor >= 1 && sensor <= sensors) << sensor;
+    EXPECT_TRUE(std::isfinite(row[2]));
+    if (row[0] < 0.05 || sensor < 1 || sensor > sensors) continue;
+    sum[sensor - 1] += row[2];
+    count[sensor - 1] += 1;
+  }
+  for (int k = 0; k < sensors; ++k) {
+    EXPECT_GT(count[k], 20) << k + 1;
+    sum[k] /= std::max(count[k], 1.0);
+  }
+  return sum;
+}
+
+TEST_F(SphWaterEntryRun, AWalledBasinHoldsTheHydrostaticLineBelowItsSurfaceRow) {
+  // The still basin with walls on every side: nothing leaves, and the
+  // absorbing layers (20 cell sizes / 5.2 = 0.75 m, wider than the basin)
+  // no longer slow the whole basin down. A fifth sensor over the lattice's
+  // top row at z = 0.
+  copy_deck("still_basin.k", "sph");
+  std::string deck = read(folder_ / "still_basin.k");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"    0, 0, 1, 1, 0, 0\n", "    0, 0, 0, 0, 0, 0\n"},
+        {"*SPH_SENSOR_WATER_LEVEL\n",
+         "*GEOMETRY_BOX\n\"z = 0\"\n    7, 0\n    -0.2, -0.15, -0.04, 0.2, 0.15, 0.04, 0.0, 0.0\n    0.0\n"
+         "*SPH_SENSOR_WATER_LEVEL\n"},
+        {"    4, 5\n", "    4, 5\n    5, 7\n"}}) {
+    ASSERT_NE(deck.find(from), std::string::npos) << from;
+    deck.replace(deck.find(from), from.size(), to);
+  }
+  write("walled.k", deck);
+  const RunResult r = run({"i=walled.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  constexpr double rho_g = 1000.0 * 9.81, depth = 0.3, spacing = 0.075;
+  const std::vector<double> p = late_mean_pressures(read(folder_ / "sph_sensor_pressure.out"), 5);
+  // The top row sits on z = 0 with a whole cell's mass, so the model's
+  // water reaches half a spacing higher: the row carries about
+  // rho g spacing / 2 (measured 0.55).
+  const double surface = p[4];
+  EXPECT_GT(surface, 0.4 * rho_g * spacing);
+  EXPECT_LT(surface, 0.7 * rho_g * spacing);
+  // Below it the layers above the floor row hold rho g (H - z) within
+  // 0.05 rho g H (measured 0.02); a missing gravity term leaves them at 0.
+  const double layer_depth[3] = {0.225, 0.15, 0.075};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(p[k + 1] - surface, rho_g * layer_depth[k], 0.05 * rho_g * depth) << layer_depth[k];
+  // The floor row against the penalty wall, with no particles beyond it,
+  // carries more (measured 0.14 rho g H over the line, 0.28 over
+  // rho g H); a missing floor leaves the basin falling and it near 0.
+  EXPECT_GT(p[0] - surface, rho_g * depth);
+  EXPECT_LT(p[0] - surface, 1.25 * rho_g * depth);
 }
 
 TEST_F(SphWaterEntryRun, AFixedStepRunsTheLabSubcycled) {
