@@ -4,8 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 namespace particle_grid {
 
@@ -83,4 +85,79 @@ class GasSpeculationChooser {
   int32_t tries_[2] = {0, 0};
   int64_t passes_ = 0;
   bool probing_ = false;
+};
+
+// The meeting points of a team in the rounds of the gas collision pass. A
+// round's searches take some tens of microseconds and its check as long
+// again: an OpenMP barrier, whose waiting threads sleep
+// (OMP_WAIT_POLICY=passive) and take some 20 to 100 us to wake, would cost
+// as much as the round. The members therefore meet by watching counters,
+// handing their core to others (yield) once a wait grows long.
+//
+// The master waits for the round's searches, not for its members: a round
+// ends once every searcher of its window is searched, by whichever members
+// were awake to take runs of them. On a machine whose cores are busy with
+// other work, a member the system puts off so holds up no round (waiting
+// for every member cost tens of rounds a pass a time slice each); it joins
+// the round it wakes in, or none. The round, its window size and the next
+// searcher to take share one word, so that a member late for a round never
+// takes a run of the next one as if it were its own.
+class TeamGate {
+ public:
+  // The master opens the next round over `count` searchers of the window
+  // (written before); a count of 0 ends the pass.
+  void open_round(int32_t count) {
+    done_.store(0, std::memory_order_relaxed);
+    const uint64_t round = (state_.load(std::memory_order_relaxed) >> 32) + 1;
+    state_.store(round << 32 | static_cast<uint64_t>(count) << 16, std::memory_order_release);
+  }
+  // A helper: waits until a round after `seen` is open; returns its round
+  // and, in count, its window size.
+  uint64_t wait_for_round(uint64_t seen, int32_t& count) {
+    uint64_t now = 0;
+    wait([&] { return ((now = state_.load(std::memory_order_acquire)) >> 32) != seen; });
+    count = static_cast<int32_t>(now >> 16 & 0xffff);
+    return now >> 32;
+  }
+  // Takes the next run of at most `piece` searchers of round `round`:
+  // [first, end) of its window; false once the round has none left (or a
+  // later round is open).
+  bool take(uint64_t round, int32_t piece, int32_t& first, int32_t& end) {
+    uint64_t now = state_.load(std::memory_order_acquire);
+    for (;;) {
+      if (now >> 32 != round) return false;
+      const int32_t count = static_cast<int32_t>(now >> 16 & 0xffff), at = static_cast<int32_t>(now & 0xffff);
+      if (at >= count) return false;
+      const int32_t to = std::min(count, at + piece);
+      if (state_.compare_exchange_weak(now, (now & ~uint64_t{0xffff}) | static_cast<uint64_t>(to),
+                                       std::memory_order_acq_rel, std::memory_order_acquire)) {
+        first = at;
+        end = to;
+        return true;
+      }
+    }
+  }
+  // The searchers of a run taken are searched.
+  void searched(int32_t searchers) { done_.fetch_add(searchers, std::memory_order_release); }
+  // The master: waits until all `count` searchers of the round are searched.
+  void wait_for_searches(int32_t count) {
+    wait([&] { return done_.load(std::memory_order_acquire) == count; });
+  }
+
+ private:
+  template <class Done>
+  static void wait(Done&& done) {
+    for (int32_t spins = 0; !done(); ++spins) {
+      if (spins < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  }
+  // Round (high 32 bits), window size (16 bits), next searcher (16 bits).
+  std::atomic<uint64_t> state_{0};
+  std::atomic<int32_t> done_{0};
 };

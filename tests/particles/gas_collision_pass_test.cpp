@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "particle_arrays_fixture.h"
@@ -231,6 +234,84 @@ TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
     fresh.record(ways.back(), ways.back() ? 2e-3 : 1e-3, 1000);
   }
   EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false}));
+}
+
+// The master of the rounds waits for the searches of a round, not for the
+// members: with no helper awake it searches the whole window itself, and a
+// helper that wakes late joins the round then open, never the one it missed.
+TEST(TeamGate, TheMasterFinishesARoundWithoutItsHelpers) {
+  TeamGate gate;
+  gate.open_round(100);
+  int32_t first = 0, end = 0, taken = 0;
+  while (gate.take(1, 30, first, end)) {
+    EXPECT_EQ(first, taken);
+    taken = end;
+    gate.searched(end - first);
+  }
+  EXPECT_EQ(taken, 100);
+  gate.wait_for_searches(100);  // returns: every searcher is searched
+  gate.open_round(80);
+  // A helper still in round 1 finds nothing of it left, and takes nothing
+  // of round 2 for it.
+  EXPECT_FALSE(gate.take(1, 30, first, end));
+  int32_t count = 0;
+  EXPECT_EQ(gate.wait_for_round(0, count), 2u);
+  EXPECT_EQ(count, 80);
+  ASSERT_TRUE(gate.take(2, 30, first, end));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(end, 30);
+  gate.open_round(0);
+  EXPECT_EQ(gate.wait_for_round(2, count), 3u);
+  EXPECT_EQ(count, 0);
+}
+
+// Helpers that sleep at random between rounds: every searcher of every
+// round is taken exactly once, and only within its own round.
+TEST(TeamGate, EverySearcherOfARoundIsTakenOnceByWhoeverIsAwake) {
+  constexpr int32_t rounds = 300, helpers = 3;
+  std::vector<int32_t> sizes(rounds);
+  std::mt19937 g(5);
+  for (int32_t& n : sizes) n = 1 + static_cast<int32_t>(g() % 2000);
+  std::vector<std::atomic<int32_t>> taken(2000);
+  std::atomic<int32_t> wrong_round{0};
+  std::atomic<int32_t> current{0};
+  TeamGate gate;
+  const auto work = [&](uint64_t round, int32_t piece) {
+    int32_t first = 0, end = 0;
+    while (gate.take(round, piece, first, end)) {
+      if (current.load() != static_cast<int32_t>(round)) wrong_round += 1;
+      for (int32_t k = first; k < end; ++k) taken[static_cast<size_t>(k)] += 1;
+      gate.searched(end - first);
+    }
+  };
+  std::vector<std::thread> team;
+  for (int32_t h = 0; h < helpers; ++h)
+    team.emplace_back([&, h] {
+      std::mt19937 own(static_cast<uint32_t>(11 + h));
+      uint64_t seen = 0;
+      for (;;) {
+        int32_t count = 0;
+        seen = gate.wait_for_round(seen, count);
+        if (count == 0) return;
+        if (own() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(own() % 200));
+        work(seen, 7);
+      }
+    });
+  int32_t wrong_count = 0;
+  for (int32_t k = 0; k < rounds; ++k) {
+    const int32_t n = sizes[static_cast<size_t>(k)];
+    for (std::atomic<int32_t>& t : taken) t = 0;
+    current = k + 1;
+    gate.open_round(n);
+    work(static_cast<uint64_t>(k + 1), 5);
+    gate.wait_for_searches(n);
+    for (int32_t q = 0; q < 2000; ++q) wrong_count += taken[static_cast<size_t>(q)] != (q < n ? 1 : 0) ? 1 : 0;
+  }
+  current = rounds + 1;
+  gate.open_round(0);
+  for (std::thread& t : team) t.join();
+  EXPECT_EQ(wrong_count, 0);
+  EXPECT_EQ(wrong_round, 0);
 }
 
 TEST(GasCollisionPass, GridIndexTruncatesTowardZeroWithinBounds) {
