@@ -424,12 +424,12 @@ static_assert(largest_window < 1 << 16, "a window's size and position fit the 16
 
 int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                              const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
-                             double dt, double time, GasCollisionRecord& record) {
+                             int32_t members, double dt, double time, GasCollisionRecord& record) {
   RoundScratch& r = rounds;
   const int32_t sorted = b.start[b.buckets()] - 1;
   grow(r.changes, b.buckets());
   grow(r.changed, sorted);
-  const int32_t smallest = smallest_window_per_thread * team;
+  const int32_t smallest = smallest_window_per_thread * members;
   r.size = std::clamp(r.size, smallest, largest_window);
   grow(r.window, largest_window);
   grow(r.entries, largest_window);
@@ -468,10 +468,12 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
       if (may_ignite(a, pair.id[p]))
         e.ignites[p] = static_cast<int8_t>(ignition_temperature_reached(a, b, pair.id[p], &pair));
   };
+  // The region keeps the team's size (see platform/thread_teams.h); the
+  // members beyond the rounds' go straight to its end.
 #pragma omp parallel num_threads(team) if (team > 1)
-  {
+  if (omp_get_thread_num() < members) {
     const bool master = omp_get_thread_num() == 0;
-    const int32_t helpers = omp_get_num_threads() - 1;
+    const int32_t helpers = std::min(members, omp_get_num_threads()) - 1;
     uint64_t seen = master ? 1 : 0;
     for (;;) {
       int32_t open = count;
@@ -623,15 +625,21 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   s.soil_last = a.last(3);
 
   // About 0.3 us a search on one core; a team of several threads takes
-  // the way the timings of the passes before found faster.
+  // the way the timings of the passes before found fastest.
   const int32_t team = team_size(last, 300);
   const bool chosen = gas_collision_speculation < 0 && team > 1;
-  const bool in_rounds = gas_collision_speculation >= 0 ? gas_collision_speculation == 2
-                                                        : chosen && speculation_chooser.speculate();
-  if (in_rounds) {
+  int32_t way = 0, members = 0;  // members 0: one by one
+  if (gas_collision_speculation == 2) {
+    members = team;
+  } else if (chosen) {
+    way = speculation_chooser.choose(gas_collision_ways(team));
+    members = way > 0 ? gas_rounds_members(way, team) : 0;
+  }
+  if (members > 0) {
     GasCollisionRecord record;
-    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, dt, time, record);
-    if (chosen) speculation_chooser.record(true, omp_get_wtime() - started, record.searches);
+    if (gas_rounds_member_limit > 0) members = std::min(members, gas_rounds_member_limit);
+    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, members, dt, time, record);
+    if (chosen) speculation_chooser.record(way, omp_get_wtime() - started, record.searches);
     gas_collision_record = record;
     return collisions;
   }
@@ -657,7 +665,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       copy_candidate(a, k, m.candidates[static_cast<size_t>(m.position[static_cast<size_t>(k - 1)])]);
     }
   }
-  if (chosen) speculation_chooser.record(false, omp_get_wtime() - started, record.searches);
+  if (chosen) speculation_chooser.record(0, omp_get_wtime() - started, record.searches);
   record.with_grains = gas_collision_record.with_grains;
   gas_collision_record = record;
   return collisions;

@@ -45,47 +45,75 @@ inline GasCollisionRecord gas_collision_record;
 // compare the ways on small sets of particles.
 inline int32_t gas_collision_speculation = -1;
 
-// Which way the gas collision pass runs on a team of several threads: in
-// rounds (the searches of each window of searchers on all cores, their
-// check and the collisions on one thread) or one by one. The rounds pay
-// for every answer a collision made stale and for the team's two meetings
-// a round: on a machine whose cores are busy with other work (a member
-// that waits for one put off by the system) they can cost more than they
-// save. Both ways give the same result to the bit, so the
-// pass is timed (seconds per searcher, a running mean for each way) and
-// takes the faster: each way is tried twice at the start, and the slower
-// one again once every `probe_every` passes, as the cost shifts in a run.
+// Tests: the rounds on at most this many members of the team (0: as many
+// as the way takes).
+inline int32_t gas_rounds_member_limit = 0;
+
+// Which way the gas collision pass runs on a team of several threads: one
+// by one (way 0), or in rounds (the searches of each window of searchers
+// on the members, their check and the collisions on one thread) on 2, 4,
+// ... members, the last way on the whole team (ways 1, 2, ...; see
+// gas_rounds_members). The rounds pay for every answer a collision made
+// stale and for the members' meetings, twice a round; more members search
+// faster but meet at greater cost, and on a machine whose cores are busy
+// with other work the members can cost more than they save. Every way gives
+// the same result to the bit, so the pass is timed (seconds per searcher, a
+// running mean for each way) and takes the fastest: each way is tried
+// twice at the start (the whole team first, one by one last), and once
+// every `probe_every` passes one of the others again, in turn, as the cost
+// shifts in a run.
 class GasSpeculationChooser {
  public:
   static constexpr int32_t probe_every = 64;
   static constexpr int32_t first_tries = 2;
+  static constexpr int32_t most_ways = 8;
 
-  bool speculate() {
+  // The way of the next pass among `ways` (1 to most_ways).
+  int32_t choose(int32_t ways) {
+    ways = std::clamp(ways, 1, most_ways);
     ++passes_;
-    probing_ = false;
-    if (tries_[1] < first_tries) return true;
-    if (tries_[0] < first_tries) return false;
-    const bool faster = mean_[1] < mean_[0];
-    probing_ = passes_ % probe_every == 0;
-    return probing_ ? !faster : faster;
+    probing_ = -1;
+    for (int32_t k = ways - 1; k >= 0; --k)
+      if (tries_[k] < first_tries) return k;
+    int32_t best = 0;
+    for (int32_t k = 1; k < ways; ++k)
+      if (mean_[k] < mean_[best]) best = k;
+    if (ways == 1 || passes_ % probe_every != 0) return best;
+    // The next of the other ways in turn.
+    next_probe_ = (next_probe_ + 1) % ways;
+    if (next_probe_ == best) next_probe_ = (next_probe_ + 1) % ways;
+    probing_ = next_probe_;
+    return probing_;
   }
-  // The time of the pass just chosen. A probe's time replaces the slower
-  // way's mean (it is the only recent figure of that way); the way taken
+  // The time of the pass just taken the way chosen. A probe's time
+  // replaces that way's mean (the only recent figure of it); the way taken
   // keeps a running mean.
-  void record(bool speculated, double seconds, int64_t searchers) {
-    if (searchers <= 0 || !(seconds >= 0.0)) return;
-    const int k = speculated ? 1 : 0;
+  void record(int32_t way, double seconds, int64_t searchers) {
+    if (way < 0 || way >= most_ways || searchers <= 0 || !(seconds >= 0.0)) return;
     const double per = seconds / static_cast<double>(searchers);
-    mean_[k] = tries_[k] == 0 || probing_ ? per : 0.75 * mean_[k] + 0.25 * per;
-    ++tries_[k];
+    mean_[way] = tries_[way] == 0 || probing_ == way ? per : 0.75 * mean_[way] + 0.25 * per;
+    ++tries_[way];
   }
 
  private:
-  double mean_[2] = {0.0, 0.0};  // seconds per searcher: one by one, on all cores
-  int32_t tries_[2] = {0, 0};
+  double mean_[most_ways] = {};  // seconds per searcher
+  int32_t tries_[most_ways] = {};
   int64_t passes_ = 0;
-  bool probing_ = false;
+  int32_t probing_ = -1;  // the way a probe took (-1: none)
+  int32_t next_probe_ = 0;
 };
+
+// The ways of the pass on a team of `team` threads (1: one by one only),
+// and the members of the rounds of way k >= 1: 2, 4, ... and the whole
+// team for the last.
+inline int32_t gas_collision_ways(int32_t team) {
+  int32_t ways = 1;
+  for (int32_t members = 1; members < team; members *= 2) ++ways;
+  return ways;
+}
+inline int32_t gas_rounds_members(int32_t way, int32_t team) {
+  return way + 1 >= gas_collision_ways(team) ? team : std::min(team, 1 << way);
+}
 
 // The meeting points of a team in the rounds of the gas collision pass. A
 // round's searches take some tens of microseconds and its check as long

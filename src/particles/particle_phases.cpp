@@ -216,37 +216,38 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
 
 ParticleExtremes particle_extremes(const ParticleArrays& a) {
   ParticleExtremes e;
-  double largest[5] = {};
-  // Maxima and minima only: the same for any team.
-  const int32_t team = team_size(a.total(), 3);
-  for (int32_t kind = 1; kind <= 4; ++kind) {
-    double hx = e.high[0], hy = e.high[1], hz = e.high[2], lx = e.low[0], ly = e.low[1], lz = e.low[2];
-    double radius = 0.0, soil_speed2 = e.soil_speed2;
+  // One pass over every kind on one team (not a team per kind: each
+  // costs a wake-up of the threads). Maxima and minima only: the same for
+  // any team.
+  const int32_t n = a.total(), soil_first = a.first(3), soil_last = a.last(3);
+  const int32_t air_last = a.last(1);
+  double hx = e.high[0], hy = e.high[1], hz = e.high[2], lx = e.low[0], ly = e.low[1], lz = e.low[2];
+  double radius = 0.0, soil_radius = 0.0, soil_speed2 = e.soil_speed2;
+  const int32_t team = team_size(n, 3);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static) \
-    reduction(max : hx, hy, hz, radius, soil_speed2) reduction(min : lx, ly, lz)
-    for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
-      if (!a.in_use(p)) continue;
-      if ((kind == 1 || kind == 3) && a.active[p - 1] == 0) continue;
-      const float* v = a.v(p);
-      hx = std::max(hx, double{v[0]});
-      hy = std::max(hy, double{v[1]});
-      hz = std::max(hz, double{v[2]});
-      lx = std::min(lx, double{v[0]});
-      ly = std::min(ly, double{v[1]});
-      lz = std::min(lz, double{v[2]});
-      radius = std::max(radius, double{a.rad[p - 1]});
-      if (kind == 3)
-        soil_speed2 = std::max(soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-    }
-    e.high[0] = hx, e.high[1] = hy, e.high[2] = hz;
-    e.low[0] = lx, e.low[1] = ly, e.low[2] = lz;
-    largest[kind] = radius;
-    if (kind == 3) {
-      e.soil_speed2 = soil_speed2;
-      e.soil_radius = radius;
+    reduction(max : hx, hy, hz, radius, soil_radius, soil_speed2) reduction(min : lx, ly, lz)
+  for (int32_t p = 1; p <= n; ++p) {
+    if (!a.in_use(p)) continue;
+    const bool soil = p >= soil_first && p <= soil_last;
+    if ((p <= air_last || soil) && a.active[p - 1] == 0) continue;
+    const float* v = a.v(p);
+    hx = std::max(hx, double{v[0]});
+    hy = std::max(hy, double{v[1]});
+    hz = std::max(hz, double{v[2]});
+    lx = std::min(lx, double{v[0]});
+    ly = std::min(ly, double{v[1]});
+    lz = std::min(lz, double{v[2]});
+    radius = std::max(radius, double{a.rad[p - 1]});
+    if (soil) {
+      soil_radius = std::max(soil_radius, double{a.rad[p - 1]});
+      soil_speed2 = std::max(soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
     }
   }
-  e.half_radius = 0.5 * std::max({largest[1], largest[2], largest[3], largest[4]});
+  e.high[0] = hx, e.high[1] = hy, e.high[2] = hz;
+  e.low[0] = lx, e.low[1] = ly, e.low[2] = lz;
+  e.soil_speed2 = soil_speed2;
+  e.soil_radius = soil_radius;
+  e.half_radius = 0.5 * radius;
   return e;
 }
 

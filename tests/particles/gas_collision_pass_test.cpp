@@ -67,13 +67,14 @@ struct Outcome {
 // integration with the box's reflecting faces, as the particle update runs
 // them; on `threads` threads, in rounds with the searches on all cores
 // (2), one by one (0) or as the size of the pass and its timings decide (-1).
-Outcome run_updates(int32_t threads, int32_t speculation) {
+Outcome run_updates(int32_t threads, int32_t speculation, int32_t members = 0) {
   const int64_t grain = thread_work_grain_ns;
   const int32_t before = omp_get_max_threads();
   const int32_t speculation_before = gas_collision_speculation;
   thread_work_grain_ns = 0;
   omp_set_num_threads(threads);
   gas_collision_speculation = speculation;
+  gas_rounds_member_limit = members;
   PhaseParticles s = random_gas();
   FlowBox box;
   for (int c = 0; c < 3; ++c) {
@@ -103,6 +104,7 @@ Outcome run_updates(int32_t threads, int32_t speculation) {
   o.eint = s.eint;
   o.tdet = s.tdet;
   gas_collision_speculation = speculation_before;
+  gas_rounds_member_limit = 0;
   omp_set_num_threads(before);
   thread_work_grain_ns = grain;
   return o;
@@ -125,20 +127,21 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
   for (float t : one_by_one.tdet) ignited += t < 1.0f ? 1 : 0;
   EXPECT_GT(ignited, 0);
   const struct {
-    int32_t threads, speculation;
+    int32_t threads, speculation, members;
     const char* why;
   } cases[] = {
-      {3, -1, "a team of three taking the way its timings find faster"},
-      {8, -1, "eight threads taking the way their timings find faster"},
-      {1, 2, "the rounds on one thread"},
-      {2, 2, "the rounds on two threads"},
-      {3, 2, "the rounds on a team of three"},
-      {4, 2, "the rounds on four threads"},
-      {8, 2, "the rounds on eight threads"},
+      {3, -1, 0, "a team of three taking the way its timings find faster"},
+      {8, -1, 0, "eight threads taking the way their timings find faster"},
+      {1, 2, 0, "the rounds on one thread"},
+      {2, 2, 0, "the rounds on two threads"},
+      {3, 2, 0, "the rounds on a team of three"},
+      {4, 2, 0, "the rounds on four threads"},
+      {8, 2, 0, "the rounds on eight threads"},
+      {8, 2, 3, "the rounds on three members of a team of eight, the others idle"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    const Outcome o = run_updates(c.threads, c.speculation);
+    const Outcome o = run_updates(c.threads, c.speculation, c.members);
     EXPECT_EQ(o.collisions, one_by_one.collisions);
     EXPECT_TRUE(same_bits(o.coord, one_by_one.coord));
     EXPECT_TRUE(same_bits(o.velo, one_by_one.velo));
@@ -201,16 +204,17 @@ TEST(GasCollisionPass, BucketListsAndFlowCellsAreTheSameOnAnyTeam) {
 }
 
 // The way a team runs the pass follows the timings: each way tried at the
-// start, then the faster one, the slower tried again once every
+// start, then the fastest one, the others tried again in turn once every
 // probe_every passes, and a change of cost turns the choice.
 TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
   GasSpeculationChooser chooser;
+  // Two ways: one by one (0) and rounds on the whole team (1).
   const auto run = [&](int32_t passes, double on_all_cores, double one_by_one) {
     int32_t speculated = 0;
     for (int32_t k = 0; k < passes; ++k) {
-      const bool way = chooser.speculate();
-      chooser.record(way, (way ? on_all_cores : one_by_one) * 1000.0, 1000);
-      speculated += way ? 1 : 0;
+      const int32_t way = chooser.choose(2);
+      chooser.record(way, (way == 1 ? on_all_cores : one_by_one) * 1000.0, 1000);
+      speculated += way == 1 ? 1 : 0;
     }
     return speculated;
   };
@@ -226,14 +230,43 @@ TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
   // A pass without searchers or with an unreadable time moves nothing:
   // the first tries are still owed, then the faster way is taken.
   GasSpeculationChooser fresh;
-  fresh.record(true, 1.0, 0);
-  fresh.record(false, std::nan(""), 10);
-  std::vector<bool> ways;
+  fresh.record(1, 1.0, 0);
+  fresh.record(0, std::nan(""), 10);
+  std::vector<int32_t> ways;
   for (int k = 0; k < 5; ++k) {
-    ways.push_back(fresh.speculate());
-    fresh.record(ways.back(), ways.back() ? 2e-3 : 1e-3, 1000);
+    ways.push_back(fresh.choose(2));
+    fresh.record(ways.back(), ways.back() == 1 ? 2e-3 : 1e-3, 1000);
   }
-  EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(ways, (std::vector<int32_t>{1, 1, 0, 0, 0}));
+}
+
+// On eight threads: one by one, or rounds on 2, 4 or all 8 members. Where
+// four members are fastest (eight meet at more cost than they search
+// faster) the pass takes four, and the probes visit each other way in turn.
+TEST(GasCollisionPass, TheRoundsTakeTheTeamSizeTheTimingsFindFastest) {
+  ASSERT_EQ(gas_collision_ways(8), 4);
+  EXPECT_EQ(gas_rounds_members(1, 8), 2);
+  EXPECT_EQ(gas_rounds_members(2, 8), 4);
+  EXPECT_EQ(gas_rounds_members(3, 8), 8);
+  EXPECT_EQ(gas_collision_ways(3), 3);
+  EXPECT_EQ(gas_rounds_members(2, 3), 3);
+  EXPECT_EQ(gas_collision_ways(1), 1);
+  GasSpeculationChooser chooser;
+  const double seconds_per_searcher[4] = {1.0e-6, 0.7e-6, 0.4e-6, 0.5e-6};
+  std::vector<int32_t> taken(4, 0), first;
+  const int32_t passes = 6 * GasSpeculationChooser::probe_every;
+  for (int32_t k = 0; k < passes; ++k) {
+    const int32_t way = chooser.choose(4);
+    if (k < 4 * GasSpeculationChooser::first_tries) first.push_back(way);
+    chooser.record(way, seconds_per_searcher[way] * 1000.0, 1000);
+    taken[static_cast<size_t>(way)] += 1;
+  }
+  EXPECT_EQ(first, (std::vector<int32_t>{3, 3, 2, 2, 1, 1, 0, 0}));
+  // 8 first tries and 6 probes, two for each of the three other ways.
+  EXPECT_EQ(taken[2], passes - 8 - 6 + 2);
+  EXPECT_EQ(taken[0], 2 + 2);
+  EXPECT_EQ(taken[1], 2 + 2);
+  EXPECT_EQ(taken[3], 2 + 2);
 }
 
 // The master of the rounds waits for the searches of a round, not for the
