@@ -203,6 +203,50 @@ TEST(GasCollisionPass, BucketListsAndFlowCellsAreTheSameOnAnyTeam) {
   thread_work_grain_ns = grain;
 }
 
+// The counting sort of the buckets and cells on teams of 1 to 9: every
+// bucket lists its items in descending order, as one thread lists them,
+// with more members than buckets, items all in one member's buckets,
+// unsorted items (key 0) and no items at all.
+TEST(GasCollisionPass, TheCountingSortListsEveryBucketAsOneThreadDoes) {
+  std::mt19937 g(17);
+  const struct {
+    int64_t n, buckets;
+    int32_t crowd;  // 0: keys anywhere; 1: all in the first 5 buckets
+    const char* why;
+  } cases[] = {
+      {5000, 4000, 0, "about one item a bucket"},
+      {5000, 3, 0, "fewer buckets than members"},
+      {5000, 4000, 1, "every item in one member's buckets"},
+      {0, 10, 0, "no items"},
+      {1, 1, 0, "one item, one bucket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<int64_t> key(static_cast<size_t>(c.n));
+    for (int64_t& k : key) {
+      const int64_t range = c.crowd == 1 ? std::min<int64_t>(5, c.buckets) : c.buckets;
+      k = g() % 7 == 0 ? 0 : 1 + static_cast<int64_t>(g() % static_cast<uint32_t>(range));
+    }
+    // One thread's lists: bucket by bucket, items descending.
+    std::vector<int32_t> want_start(static_cast<size_t>(c.buckets) + 1, 1), want_list;
+    for (int64_t b = 1; b <= c.buckets; ++b) {
+      for (int64_t k = c.n - 1; k >= 0; --k)
+        if (key[static_cast<size_t>(k)] == b) want_list.push_back(static_cast<int32_t>(100 + k));
+      want_start[static_cast<size_t>(b)] = static_cast<int32_t>(want_list.size()) + 1;
+    }
+    for (int32_t team = 1; team <= 9; ++team) {
+      SCOPED_TRACE(team);
+      std::vector<int32_t> start(static_cast<size_t>(c.buckets) + 1, 0), list(static_cast<size_t>(c.n), -1);
+      reserve_counting_sort(team, c.n);
+#pragma omp parallel num_threads(team)
+      team_counting_sort(key.data(), c.n, 100, c.buckets, start.data(), list.data());
+      EXPECT_EQ(start, want_start);
+      list.resize(want_list.size());
+      EXPECT_EQ(list, want_list);
+    }
+  }
+}
+
 // The way a team runs the pass follows the timings: each way tried at the
 // start, then the fastest one, the others tried again in turn once every
 // probe_every passes, and a change of cost turns the choice.
