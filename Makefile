@@ -255,6 +255,17 @@ bench-detonation: build
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 200000 1e-5
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
 
+# The particle step on one emulated device, part of make bench: a box of
+# 10^6 air particles, then the detonation benchmark's deck of 2 x 10^5
+# particles (air and a TNT sphere) over its first steps, each with *GPU
+# switch 3 beside the host run, microseconds per particle-step on one
+# thread and on all of them.
+.PHONY: bench-particles-device
+bench: bench-particles-device
+bench-particles-device: build
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-device 1000000 20 device
+	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation-device 200000 1e-8 1,$$(nproc) --device
+
 # The plate-impulse benchmark, part of make bench: the blast deck of make
 # test at Z = 1.5, 3 and 6 m/kg^(1/3) with ten times its particles; the
 # plate's impulse over the air-blast model's at each; then the deck at Z = 2

@@ -84,8 +84,14 @@ void contact_step_gpu() {
                                                       : contact_search_margin;
     contact_search_margin = std::max(bound, 1.1 * moved + 0.01 * length);
     contact_last_margin() = contact_search_margin;
+    // A new broad phase may bring faces closer than the last gaps: every
+    // point is examined again. Between rebuilds a point keeps its budget as
+    // on the host, so that a point passed over adds only its own face's
+    // share to the critical contact step; examined every step, each pair
+    // within reach added its share to both faces and the step came out up
+    // to 10 % below the host's.
+    for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
   }
-  for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
 
   int32_t slots = contact_longest_list();
   int32_t exterior = n_exterior_contact_faces;

@@ -11,6 +11,7 @@
 #include "database/work_arrays.h"
 #include "elements/element_kernels.h"
 #include "geometry_update/time_step_control.h"
+#include "maths/default_bulk_viscosity.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "materials/material_types.h"
@@ -81,6 +82,66 @@ void bulk_viscosity_update() {
   for (int32_t f = 1; f <= 9; ++f) family_bulk_viscosity(f);
 }
 
+namespace {
+
+// The group's records for the element loops: its material's density and
+// moduli, or no material when the group carries no viscosity.
+struct GroupOfViscosity {
+  int32_t first = 0, last = -1;  // 1-based elements
+  int32_t material = 0;
+  bool density_per_element = false;
+  double density = 0.0, shear = 0.0, bulk = 0.0;
+};
+
+GroupOfViscosity group_of_viscosity(int32_t family, int32_t group) {
+  GroupOfViscosity g;
+  g.first = group_first_element(family, group);
+  g.last = group_first_element(family, group + 1) - 1;
+  if (g.last < g.first) return g;
+  g.material = group_material(family, g.first);
+  if (g.material == 0) return g;
+  const double* prm = ra + ip_mat_parm + int64_t{material_parameter_count} * (g.material - 1);
+  g.density_per_element = ia[ip_mat_type + g.material - 1] == material_type_jc_field;
+  g.density = slot(prm, slot_density);
+  g.shear = slot(prm, slot_shear_modulus);
+  g.bulk = slot(prm, slot_bulk_modulus);
+  return g;
+}
+
+// Element e's (0-based) density, wave speed and longest viscosity length:
+// the wave speed of its critical step from its stiffness record as the
+// stress update left it (the material's moduli before the first update
+// wrote it), the length at most the element's size of that step (before
+// the sizes are first formed, the cube root alone).
+void element_viscosity_terms(const GroupOfViscosity& g, int32_t family, int64_t e, double& rho, double& c,
+                             double& longest) {
+  const FamilySegments& s = family_segments[family];
+  const double* w = ra + *s.stiffness + 6 * e;
+  double shear = w[0], bulk = w[1];
+  if (shear == 0.0 && bulk == 0.0) {
+    shear = g.shear;
+    bulk = g.bulk;
+  }
+  rho = g.density_per_element ? element_density(static_cast<int32_t>(e + 1), family) : g.density;
+  c = element_wave_speed(shear, bulk, rho);
+  if (!std::isfinite(c)) c = 0.0;
+  const double size = ra[*s.esize + e];
+  longest = size > 0.0 ? size : std::numeric_limits<double>::infinity();
+}
+
+// Adds the group's element works, in element order, to its part's internal
+// energy.
+void book_group_work(int32_t family, const GroupOfViscosity& g, const double* work_of) {
+  double sum = 0.0;
+  for (int32_t i = 0; i <= g.last - g.first; ++i) sum += work_of[i];
+  const int32_t part = ia[*family_segments[family].pid + g.first - 1];
+  ra[ip_part_rdata + int64_t{part_real_count} * (part - 1) + part_slot_internal_energy - 1] += sum;
+}
+
+bool viscosity_after_start() { return sim_time != 0.0 && time_step > 0.0; }
+
+}  // namespace
+
 void family_bulk_viscosity(int32_t family) {
   const int32_t n = element_count[family];
   if (n < 1) return;
@@ -91,76 +152,75 @@ void family_bulk_viscosity(int32_t family) {
   const int32_t* fail = ia + *s.fail;
   const double* deps = ra + *element_kernels::phase_segments[family].deps;
   const double* volume = ra + *s.volume;
-  const double* stiffness = ra + *s.stiffness;
-  const double* esize = ra + *s.esize;
   // Nothing at time 0: the first step's increments come from the initial
   // velocities alone, as the pressure update's viscosity.
-  const bool after_start = sim_time != 0.0 && time_step > 0.0;
+  const bool after_start = viscosity_after_start();
 
   for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
-    const int32_t first = group_first_element(family, group);
-    const int32_t last = group_first_element(family, group + 1) - 1;
-    if (last < first) continue;
-    const int32_t material = group_material(family, first);
-    if (material == 0) continue;
-    const double* prm = ra + ip_mat_parm + int64_t{material_parameter_count} * (material - 1);
-    const bool density_per_element = ia[ip_mat_type + material - 1] == material_type_jc_field;
-    const double density0 = slot(prm, slot_density);
-    const int32_t count = last - first + 1;
+    const GroupOfViscosity g = group_of_viscosity(family, group);
+    if (g.last < g.first || g.material == 0) continue;
+    const int32_t count = g.last - g.first + 1;
     if (static_cast<int32_t>(element_work.size()) < count) element_work.resize(static_cast<size_t>(count));
     double* work_of = element_work.data();
 
     const int32_t team = team_size(int64_t{count} * p, bulk_viscosity_ns_per_point);
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t i = 0; i < count; ++i) {
-      const int64_t e = first - 1 + i;  // 0-based
+      const int64_t e = g.first - 1 + i;  // 0-based
       double* q = q_all + e * p;
       work_of[i] = 0.0;
       if (fail[e] != 0) {
         for (int32_t k = 0; k < p; ++k) q[k] = 0.0;
         continue;
       }
-      // The wave speed of the element's critical step: its stiffness
-      // record as the stress update left it, the material's moduli before
-      // the first update wrote it.
-      const double* w = stiffness + 6 * e;
-      double shear = w[0], bulk = w[1];
-      if (shear == 0.0 && bulk == 0.0) {
-        shear = slot(prm, slot_shear_modulus);
-        bulk = slot(prm, slot_bulk_modulus);
-      }
-      const double rho = density_per_element ? element_density(static_cast<int32_t>(e + 1), family) : density0;
-      double c = element_wave_speed(shear, bulk, rho);
-      if (!std::isfinite(c)) c = 0.0;
-      // The viscosity's length: the cube root of the point volume, at most
-      // the element's size of the critical step (before the sizes are
-      // first formed, the cube root alone).
-      const double longest = esize[e] > 0.0 ? esize[e] : std::numeric_limits<double>::infinity();
+      double rho = 0.0, c = 0.0, longest = 0.0;
+      element_viscosity_terms(g, family, e, rho, c, longest);
+      // The stress -q I over the increment, both halves: the pressure the
+      // last forces carried and this step's. It goes to the part's
+      // internal energy only: the point's stored energy is the material's
+      // own work, which several types report as their elastic energy and
+      // a state deck carries on as the material's state.
       double work = 0.0;
       for (int32_t k = 0; k < p; ++k) {
         const int64_t at = e * p + k;
-        const double* d = deps + 6 * at;
-        const double trace = d[0] + d[1] + d[2];
-        const double v = volume[at];
-        const double q_new = after_start && trace < 0.0
-                                 ? artificial_bulk_viscosity(
-                                       trace / time_step, std::min(std::cbrt(v), longest), c, rho)
-                                 : 0.0;
-        // The stress -q I over the increment, both halves: the pressure the
-        // last forces carried and this step's. It goes to the part's
-        // internal energy only: the point's stored energy is the material's
-        // own work, which several types report as their elastic energy and
-        // a state deck carries on as the material's state.
-        const double point_work = -0.5 * (q[k] + q_new) * trace * v;
-        if (point_work != 0.0 && std::isfinite(point_work)) work += point_work;
-        q[k] = std::isfinite(q_new) ? q_new : 0.0;
+        q[k] = default_bulk_viscosity_point(deps + 6 * at, volume[at], q[k], longest, c, rho, time_step,
+                                            after_start, work);
       }
       work_of[i] = work;
     }
-
-    double sum = 0.0;
-    for (int32_t i = 0; i < count; ++i) sum += work_of[i];
-    const int32_t part = ia[*s.pid + first - 1];
-    ra[ip_part_rdata + int64_t{part_real_count} * (part - 1) + part_slot_internal_energy - 1] += sum;
+    book_group_work(family, g, work_of);
   }
 }
+
+bool family_bulk_viscosity_terms(int32_t family, double* terms) {
+  const int32_t n = element_count[family];
+  if (n < 1 || (!storage_sized() && !model_takes_bulk_viscosity())) return false;
+  size_storage();
+  const int32_t* fail = ia + *family_segments[family].fail;
+  std::fill(terms, terms + 3 * int64_t{n}, 0.0);
+  for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
+    const GroupOfViscosity g = group_of_viscosity(family, group);
+    if (g.last < g.first || g.material == 0) continue;
+    for (int64_t e = g.first - 1; e < g.last; ++e) {
+      if (fail[e] != 0) continue;
+      double* t = terms + 3 * e;
+      element_viscosity_terms(g, family, e, t[0], t[1], t[2]);
+    }
+  }
+  return true;
+}
+
+void book_family_bulk_viscosity_work(int32_t family, const double* element_work_of) {
+  for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
+    const GroupOfViscosity g = group_of_viscosity(family, group);
+    if (g.last < g.first || g.material == 0) continue;
+    book_group_work(family, g, element_work_of + (g.first - 1));
+  }
+}
+
+double* bulk_viscosity_pressures_to_fill(int32_t family) {
+  if (!storage_sized()) return nullptr;
+  return bulk_viscosity_pressure.data() + points_before(family);
+}
+
+bool bulk_viscosity_after_start() { return viscosity_after_start(); }

@@ -67,3 +67,22 @@ const double* bulk_viscosity_pressures(int32_t family);
 // The update of one family's groups (the unit tests drive it on a model of
 // their own).
 void family_bulk_viscosity(int32_t family);
+
+// With the family's elements on the devices, which form q there by the same
+// point law: the terms of every element, three a element (density, wave
+// speed, longest viscosity length), zeros for an element that carries none
+// (a failed one, a group without it); false, and nothing written, while the
+// model carries none.
+bool family_bulk_viscosity_terms(int32_t family, double* terms);
+
+// Books the elements' works of the step (one a element, the family's
+// first first) into their parts' internal energies, group by group in
+// element order as the host's own update does.
+void book_family_bulk_viscosity_work(int32_t family, const double* element_work);
+
+// The family's point pressures to be filled from the devices; null while
+// the model carries none.
+double* bulk_viscosity_pressures_to_fill(int32_t family);
+
+// Whether this step's increments carry the viscosity (not at time 0).
+bool bulk_viscosity_after_start();

@@ -1,6 +1,8 @@
 #include "elements/element_phases.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
@@ -52,16 +54,41 @@ void device_kinematics() {
   }
 }
 
+// The terms and works of the default bulk viscosity that the devices form,
+// one family at a time; grown once to the largest family.
+std::vector<double> bulk_terms, bulk_works;
+// The devices hold the points' last pressures from their first force job
+// on; before it they take the host's (zero, or a dump's).
+bool bulk_pressures_sent = false;
+
 // The forces of the devices, gathered into the nodal forces (which restart
-// from them).
+// from them). The devices form the default bulk viscosity of the step in
+// their force jobs, from the host's terms of each element; its work is
+// booked here into the parts, as the host's own update does.
 void device_internal_forces() {
   gpu_clear_forces();
   for (int32_t f : element_phase_order) {
-    if (element_count[f] <= 0) continue;
+    const int32_t count = element_count[f];
+    if (count <= 0) continue;
     const element_kernels::PhaseSegments& s = phase_segments[f];
+    if (bulk_terms.size() < 3 * static_cast<size_t>(count)) bulk_terms.resize(3 * static_cast<size_t>(count));
+    if (bulk_works.size() < static_cast<size_t>(count)) bulk_works.resize(static_cast<size_t>(count));
+    // A slice whose elements are all rigid runs no force job: its works
+    // stay 0.
+    std::fill(bulk_works.begin(), bulk_works.begin() + count, 0.0);
+    DeviceBulkViscosity bulk;
+    if (family_bulk_viscosity_terms(f, bulk_terms.data())) {
+      bulk.terms = bulk_terms.data();
+      bulk.q = bulk_viscosity_pressures_to_fill(f);
+      bulk.work = bulk_works.data();
+      bulk.send_q = bulk_pressures_sent ? 0 : 1;
+      bulk.after_start = bulk_viscosity_after_start() ? 1 : 0;
+    }
     gpu_element_forces(f, ra + *s.stress, ra + *s.strain, ra + *s.fmat, ra + *s.rmat, nullptr, sim_time, time_step,
-                       const_cast<double*>(bulk_viscosity_pressures(f)));
+                       bulk);
+    if (bulk.terms != nullptr) book_family_bulk_viscosity_work(f, bulk_works.data());
   }
+  bulk_pressures_sent = true;
   double damping = 0.0;
   if (n_nodes > 0) gpu_gather_forces(&ra[ip_node_force], &damping);
 }
@@ -112,12 +139,12 @@ void internal_forces() {
   // timer and is timed with the external forces (as the damping forces).
   stiffness_damping_stress(1);
   timer_start(timer_internal_forces);
-  // The default bulk viscosity of the step, which the kernels take off the
-  // points' mean stresses.
-  bulk_viscosity_update();
   if (device_element_phases()) {
     device_internal_forces();
   } else {
+    // The default bulk viscosity of the step, which the kernels take off
+    // the points' mean stresses.
+    bulk_viscosity_update();
     // The nodal forces restart from zero in the gather, in parallel.
     for (int32_t f : element_phase_order) family_internal_forces(f);
     if (n_nodes > 0) {

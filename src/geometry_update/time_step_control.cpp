@@ -14,6 +14,7 @@
 #include "geometry_update/element_sizes.h"
 #include "geometry_update/geometry_state.h"
 #include "materials/eroded_elements.h"
+#include "maths/default_bulk_viscosity.h"
 #include "database/history_tables.h"
 #include "model/mesh/lumping_weights.h"
 #include "model/parts/part_tables.h"
@@ -124,8 +125,7 @@ void reset_time_step_control() {
 }
 
 double element_wave_speed(double shear, double bulk, double density) {
-  const double ratio = std::min(2.0, std::max(1.0, 0.2 * bulk / shear));
-  return std::sqrt((1.333333 * shear + ratio * bulk) / density);
+  return element_wave_speed_of(shear, bulk, density);
 }
 
 double element_critical_step(double h, double shear, double bulk, double density, double beta) {

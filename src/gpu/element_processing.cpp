@@ -9,6 +9,7 @@
 
 #include "gpu/component_journal.h"
 #include "gpu/cuda_checks.h"
+#include "gpu/kernels/bulk_viscosity.h"
 #include "gpu/kernels/dilatation_kernels.h"
 #include "gpu/kernels/element_copies.h"
 #include "gpu/kernels/element_geometry.h"
@@ -122,6 +123,8 @@ void ElementProcessing::allocate(bool counting) {
   a.scratch = device_array<double>(12 * n, counting);
   a.defgrad_out = record_.defgrad_output != 0 ? device_array<double>(9 * n, counting) : a.scratch;
   a.bulk_q = device_array<double>(n, counting);
+  a.bulk_terms = device_array<double>(3 * E, counting);
+  a.bulk_work = device_array<double>(E, counting);
   if (family_ == 6) {
     a.elem_size = device_array<double>(E, counting);
     a.elem_size_data = device_array<double>(4 * E, counting);
@@ -432,9 +435,9 @@ cudaError_t ElementProcessing::kinematics_job(DefgradRuntimeParam record) {
   compute_defgrad(record);
   compute_strains(record);
   first_kinematics_ = false;
-  // The host forms the default bulk viscosity from the strain increments
-  // whichever side updates the stresses; the failure flags come back with
-  // the stress job when the device updates the stresses.
+  // The strain increments go back to the host whichever side updates the
+  // stresses; the failure flags come back with the stress job when the
+  // device updates the stresses.
   start(strains_timing_.receive);
   if (record.strain_inc != nullptr)
     check_cuda(cudaMemcpy(record.strain_inc, d_.strain_inc, 6 * d_.ip_count * 8, cudaMemcpyDeviceToHost),
@@ -611,16 +614,32 @@ cudaError_t ElementProcessing::forces_job(InternalForcesParam record) {
                memory_file, __LINE__);
     timer_record_stop(forces_timing_.send);
   }
-  // The default bulk viscosity is formed on the host from the kinematics'
-  // volumes and strain increments, whichever side updates the stresses.
-  if (record.bulk_q != nullptr) {
-    start(forces_timing_.send);
-    check_cuda(cudaMemcpy(d_.bulk_q, record.bulk_q, n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
-    timer_record_stop(forces_timing_.send);
-  }
+  if (record.bulk_terms != nullptr) default_bulk_viscosity(record);
   compute_internal_forces(record);
   host_arrays_registered_ = true;
   return cudaSuccess;
+}
+
+// The default bulk viscosity of the step from the kinematics' volumes and
+// strain increments and the host's terms of each element (whichever side
+// updates the stresses); q and the elements' works go back to the host,
+// which books the works and keeps q for a dump.
+void ElementProcessing::default_bulk_viscosity(const InternalForcesParam& record) {
+  const uint64_t E = d_.element_count, n = d_.ip_count;
+  start(forces_timing_.send);
+  if (record.bulk_q_send != 0 && record.bulk_q != nullptr)
+    check_cuda(cudaMemcpy(d_.bulk_q, record.bulk_q, n * 8, cudaMemcpyHostToDevice), memory_file, __LINE__);
+  check_cuda(cudaMemcpy(d_.bulk_terms, record.bulk_terms, 3 * E * 8, cudaMemcpyHostToDevice), memory_file,
+             __LINE__);
+  launch_default_bulk_viscosity(d_.bulk_terms, d_.strain_inc, d_.ip_volume, d_.bulk_q, d_.bulk_work,
+                                d_.ips_per_element, E, record.time_step, record.bulk_after_start != 0, nullptr);
+  ++step_launches;
+  check_cuda(cudaDeviceSynchronize(), memory_file, __LINE__);
+  if (record.bulk_q != nullptr)
+    check_cuda(cudaMemcpy(record.bulk_q, d_.bulk_q, n * 8, cudaMemcpyDeviceToHost), memory_file, __LINE__);
+  if (record.bulk_work != nullptr)
+    check_cuda(cudaMemcpy(record.bulk_work, d_.bulk_work, E * 8, cudaMemcpyDeviceToHost), memory_file, __LINE__);
+  timer_record_stop(forces_timing_.send);
 }
 
 void ElementProcessing::compute_internal_forces(const InternalForcesParam& record) {
@@ -645,7 +664,7 @@ void ElementProcessing::compute_internal_forces(const InternalForcesParam& recor
   check_cuda(cudaDeviceSetCacheConfig(cudaFuncCachePreferShared), memory_file, __LINE__);
   issue_output_copies();
   launch_transform_stress(d_.elem_fail, d_.elem_rigid, d_.stress, d_.rotation, d_.stress_work(), d_.ip_volume, P, n,
-                          family_, s1, record.bulk_q != nullptr ? d_.bulk_q : nullptr);
+                          family_, s1, record.bulk_terms != nullptr ? d_.bulk_q : nullptr);
   launch_compute_forces(d_.elem_fail, d_.elem_rigid, d_.elem_nodes, d_.ip_volume, d_.stress_work(), d_.jacobian_inv,
                         d_.shape_table, d_.slot_force, d_.slot_pos, P, d_.nodes_per_element, d_.node_count,
                         n, d_.slot_count, family_, s1);

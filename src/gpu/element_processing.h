@@ -117,7 +117,9 @@ struct ElementDeviceArrays {
   double* jacobian0_inv = nullptr;   // reference gradients, component-major
   double* jacobian_inv = nullptr;    // current gradients, component-major
   double* scratch = nullptr;         // 12 a point: Jacobian, transformed stress, stress copy, work vectors
-  double* bulk_q = nullptr;          // default bulk viscosity a point (host stress update)
+  double* bulk_q = nullptr;          // default bulk viscosity a point, the last step's
+  double* bulk_terms = nullptr;      // its terms, 3 a element (density, wave speed, longest length)
+  double* bulk_work = nullptr;       // its work of the step, 1 a element
   // The stress update's own arrays (stress update on the device).
   int32_t* ip_fail = nullptr;
   float* ip_plastic_strain = nullptr;
@@ -236,6 +238,7 @@ class ElementProcessing {
   void upload_reference();
   void compute_defgrad(const DefgradRuntimeParam& record);
   void compute_strains(const DefgradRuntimeParam& record);
+  void default_bulk_viscosity(const InternalForcesParam& record);
   void compute_internal_forces(const InternalForcesParam& record);
   void tune_output_copies(const InternalForcesParam& record, float force_ms);
   void issue_output_copies();

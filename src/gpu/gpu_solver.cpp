@@ -119,9 +119,10 @@ void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* r
 }
 
 void gpu_element_forces(int32_t family, double* stress, double* strain, double* defgrad, double* rotation,
-                        double* history, double sim_time, double time_step, double* bulk_q) {
+                        double* history, double sim_time, double time_step, const DeviceBulkViscosity& bulk) {
   KESTOVA_SOLVER_OR_RETURN;
-  solver->element_forces(family, {stress, strain, defgrad, rotation, history, sim_time, time_step, bulk_q});
+  solver->element_forces(family, {stress, strain, defgrad, rotation, history, sim_time, time_step, bulk.q,
+                                  bulk.terms, bulk.work, bulk.send_q, bulk.after_start});
 }
 
 // After a fatal device error the last result output reads the host's data
@@ -185,7 +186,7 @@ void gpu_cg_copy(float* values) {
 }
 
 void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, double time_step, double sim_time,
-                        int32_t value, int32_t count) {
+                        int32_t value, int32_t count, double* grain_step_limit) {
   KESTOVA_SOLVER_OR_RETURN;
   ParticlesPPCollisionParam record{};
   std::memcpy(record.arrays, arrays, sizeof record.arrays);
@@ -194,6 +195,7 @@ void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, do
   record.sim_time = sim_time;
   record.value = value;
   record.count = count;
+  record.grain_step_limit = grain_step_limit;
   solver->particles_step(record);
 }
 

@@ -55,10 +55,21 @@ void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* r
                         double* mat_parm, double* eos_parm, float* damage, int32_t thermal, int32_t damage_output,
                         double time_step, double sim_time,
                         const int32_t* eos_types = nullptr);
-// bulk_q: the default bulk viscosity of every point of the family, formed
-// by the host whichever side updates the stresses (null: none).
+// The default bulk viscosity of the family's points, formed by the devices
+// in the force job (the host's arrays of the whole family; null terms: the
+// model carries none): `terms` three a element (density, wave speed,
+// longest length; zeros where an element carries none), `q` one a point
+// (this step's pressures back; the last ones sent first when `send_q`),
+// `work` one a element (its work of the step back).
+struct DeviceBulkViscosity {
+  const double* terms = nullptr;
+  double* q = nullptr;
+  double* work = nullptr;
+  int32_t send_q = 0;
+  int32_t after_start = 0;
+};
 void gpu_element_forces(int32_t family, double* stress, double* strain, double* defgrad, double* rotation,
-                        double* history, double sim_time, double time_step, double* bulk_q = nullptr);
+                        double* history, double sim_time, double time_step, const DeviceBulkViscosity& bulk = {});
 
 // ---- element array transfers
 void gpu_get_element_data(int32_t family, int32_t kind, int32_t element, double* buffer);
@@ -77,8 +88,9 @@ void gpu_wait_and_add_forces(double* forces);
 // The selective mass scaling solve: acc from force with the free flags bc.
 void gpu_cg_solve(double* acc, double* force, int32_t* bc);
 void gpu_cg_copy(float* values);
+// grain_step_limit (out, may be null): the soil grains' step bound.
 void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, double time_step, double sim_time,
-                        int32_t value, int32_t count);
+                        int32_t value, int32_t count, double* grain_step_limit = nullptr);
 void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step);
 void gpu_contact_search(void* const (&arrays)[14], double value, void* array_a, void* array_b, int32_t flag,
                         double time_step, double sim_time);

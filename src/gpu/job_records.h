@@ -87,10 +87,17 @@ struct InternalForcesParam {
   double* history;   // not moved
   double sim_time;
   double time_step;
-  // The default bulk viscosity of every point, formed by the host whichever
-  // side updates the stresses (null: none), taken off the mean stress by
-  // the force kernels.
+  // The default bulk viscosity: with `bulk_terms` (three a element: density,
+  // wave speed, longest length; null: the model carries none) the job forms
+  // q of every point, returns it into `bulk_q` (one a point) and each
+  // element's work of the step into `bulk_work`; with `bulk_q_send` it first
+  // takes the points' last pressures from `bulk_q` (a run handed over or
+  // continued from a dump). The force kernels take q off the mean stress.
   double* bulk_q = nullptr;
+  const double* bulk_terms = nullptr;
+  double* bulk_work = nullptr;
+  int32_t bulk_q_send = 0;
+  int32_t bulk_after_start = 0;
 };
 
 // Conjugate-gradient creation: the selective mass matrix in compressed rows.
@@ -143,7 +150,9 @@ struct ContactSearchParam {
   double sim_time;
 };
 
-// One particle step.
+// One particle step. grain_step_limit (out, may be null): the soil
+// grains' bound on the next time step from their contacts in this step
+// (1e20 without grains in contact).
 struct ParticlesPPCollisionParam {
   void* arrays[29];
   double previous_time_step;
@@ -151,6 +160,7 @@ struct ParticlesPPCollisionParam {
   double sim_time;
   int32_t value;
   int32_t count;
+  double* grain_step_limit;
 };
 
 // Width of the reference-gradient rows of a family: 12 values a point for

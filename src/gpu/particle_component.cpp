@@ -135,6 +135,7 @@ cudaError_t Particles::step_job(ParticlesPPCollisionParam r) {
   *soil_friction = sums.soil_friction;
   *soil_damping = sums.soil_damping;
   *step_array<int32_t>(r, step_collisions) += static_cast<int32_t>(sums.collisions);
+  if (r.grain_step_limit != nullptr) *r.grain_step_limit = sums.step_limit;
   if (energy_output) {
     const StepArray kinetic[3] = {step_kinetic_air, step_kinetic_he, step_kinetic_soil};
     for (int32_t k = 0; k < 3; ++k)

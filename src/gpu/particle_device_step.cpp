@@ -237,10 +237,7 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
       sums.flow_energy[1] = reduce_sum_float(flow_kinetic_ + air, he, allocator_, nullptr);
       sums.kinetic[1] = reduce_sum_float(gas_kinetic_ + air, he, allocator_, nullptr);
     }
-    if (soil_ > 0) {
-      sums.kinetic[2] = reduce_sum_float(kinetic_soil_, soil_, allocator_, nullptr);
-      sums.soil_elastic = reduce_sum_float(energy_a_, soil_, allocator_, nullptr);
-    }
+    if (soil_ > 0) sums.soil_elastic = reduce_sum_float(energy_a_, soil_, allocator_, nullptr);
     for (int32_t k = 0; k < 3; ++k)
       if (setup_.count[k] > 0)
         for (int32_t a = 0; a < 3; ++a)
@@ -251,13 +248,22 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
   if (soil_ > 0) {
     sums.soil_friction += reduce_sum_float(energy_c_, soil_, allocator_, nullptr);
     sums.soil_damping += reduce_sum_float(energy_b_, soil_, allocator_, nullptr);
-    std::vector<float> limits(soil_);
-    to_host(limits.data(), step_limit_, soil_ * sizeof(float), __LINE__);
+    grain_values_.resize(2 * soil_);
+    float* limits = grain_values_.data();
+    float* kinetic = limits + soil_;
+    to_host(limits, step_limit_, soil_ * sizeof(float), __LINE__);
+    if (energy_output) to_host(kinetic, kinetic_soil_, soil_ * sizeof(float), __LINE__);
+    // The step bound of the grains accelerated in the step; the kinetic
+    // energy of those still in it (one that left is in the host's flux).
     sums.step_limit = 1e20;
-    for (uint64_t s = 0; s < soil_; ++s)
-      if (host.inactive[grid_.class_start[2] + s] == 0 &&
-          host.moving[grid_.class_start[2] + s] != 0)
+    double grains_kinetic = 0.0;
+    for (uint64_t s = 0; s < soil_; ++s) {
+      if (host.inactive[grid_.class_start[2] + s] != 0) continue;
+      if (host.moving[grid_.class_start[2] + s] != 0)
         sums.step_limit = std::min<double>(sums.step_limit, limits[s]);
+      if (energy_output) grains_kinetic += kinetic[s];
+    }
+    if (energy_output) sums.kinetic[2] = grains_kinetic;
   }
   sums.face_work = reduce_sum_double(face_work_, n_, allocator_, nullptr);
   sums.list_overflows = reduce_sum_int(list_full_, n_, allocator_, nullptr);

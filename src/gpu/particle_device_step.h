@@ -47,7 +47,7 @@ struct ParticleStepSums {
   int64_t collisions = 0;
   double soil_friction = 0.0, soil_damping = 0.0;  // accumulated dissipation
   double face_work = 0.0;                          // of this step
-  double step_limit = 1e20;                        // grain bound of this step
+  double step_limit = 1e20;  // grain bound of this step: 0.5 sqrt(m / K), K the contact stiffnesses
   uint64_t list_overflows = 0;                     // particles whose contact list overflowed
 };
 
@@ -86,6 +86,7 @@ class ParticleDeviceStep {
   uint64_t active_gas_ = 0;
   int64_t step_index_ = 0;
   std::vector<void*> blocks_;
+  std::vector<float> grain_values_;  // step bounds and kinetic energies of the grains
   uint64_t device_bytes_ = 0;
   bool counting_ = false;
   CachedAllocator allocator_;

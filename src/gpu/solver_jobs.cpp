@@ -72,6 +72,8 @@ void GpuSolver::element_forces(int32_t family, const InternalForcesParam& record
     copy.defgrad = moved(copy.defgrad, 9 * e);
     copy.rotation = moved(copy.rotation, 9 * e);
     copy.bulk_q = moved(copy.bulk_q, e);
+    copy.bulk_terms = moved(copy.bulk_terms, 3 * int64_t{object->record().first_elem});
+    copy.bulk_work = moved(copy.bulk_work, object->record().first_elem);
     workers[i]->enqueue([object, copy] { return object->forces_job(copy); });
   }
   for (int64_t i = 0; i < element_gpu_count; ++i) workers[static_cast<size_t>(i)]->wait_idle();

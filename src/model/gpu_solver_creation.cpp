@@ -9,18 +9,11 @@
 #include "model/run_controls.h"
 #include "platform/device_api.h"
 #include "report/output_file_names.h"
-#include "report/report_writers.h"
 #include "state/run_control.h"
 #include "state/setup_counts.h"
+#include "state/timers.h"
 
 namespace {
-
-void warn(const std::string& note) {
-  std::printf(" Warning: %s\n", note.c_str());
-  std::fflush(stdout);
-  attention_text(note, "", static_cast<int32_t>(note.size()), 0);
-  attention_blank_line();
-}
 
 void set_derived_flags() {
   gpu_time_integration = gpu_switches[1];
@@ -43,17 +36,13 @@ int32_t gpu_devices_reported() {
 }
 
 void settle_gpu_switches() {
-  if (!gpu_use_requested()) {
-    set_derived_flags();
-    return;
-  }
-  if (gpu_devices_reported() == 0) {
-    for (int32_t& s : gpu_switches) s = 0;
-    gpu_run = 0;
-    gpu_time_integration = gpu_element_processing = gpu_particle_blast = 0;
-    contact_on_gpu = elements_on_gpu = particles_on_gpu = 0;
-    warn("GPU use requested (*GPU): no GPU device was found, the run uses the host only");
-    return;
+  if (gpu_use_requested() && gpu_devices_reported() == 0) {
+    // The deck asked for the devices: the run does not go on elsewhere,
+    // and stops before the model set-up rather than after it.
+    if (progress_display == 1) clear_progress_line();
+    std::fputs(" Error: No device supporting CUDA\n", stderr);
+    std::fflush(stderr);
+    exit_program(1);
   }
   set_derived_flags();
 }

@@ -8,14 +8,10 @@
 // The number of devices the device runtime reports (0 after an error).
 int32_t gpu_devices_reported();
 
-// Settles the *GPU switches against this build and machine: with no device
-// every switch is cleared, with a warning that no GPU device was found;
-// otherwise the switches whose device side this build does not have yet are
-// cleared one by one, each with a warning naming it (element processing,
-// discrete particles, contact). Time integration stays on the devices,
-// with selective mass scaling too (its scaled mass system is solved there).
-// Sets the flags the run reads from them (gpu_time_integration,
-// gpu_element_processing, contact_on_gpu).
+// Settles the *GPU switches against this machine: a request for the
+// devices with none reported stops the run (" Error: No device supporting
+// CUDA", exit code 1); otherwise sets the flags the run reads from them
+// (gpu_time_integration, gpu_element_processing, particles, contact_on_gpu).
 void settle_gpu_switches();
 
 // Creates the run's GPU solver when any switch is on: the node count, the

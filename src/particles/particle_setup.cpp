@@ -41,6 +41,7 @@
 #include "state/boundary_state.h"
 #include "state/energy_terms.h"
 #include "state/particle_counts.h"
+#include "state/setup_counts.h"
 #include "state/step_state.h"
 
 namespace {
@@ -177,9 +178,9 @@ RowMaterial row_material(int32_t row, const Units& u) {
         m.burn_curve = curve_u2i(burn, 0);
         if (m.burn_curve == 0)
           input_error_value(subdomain_error_code(particle_he), entry, 2, 4, message_invalid_curve, 1, burn);
-        // The gradual burn runs only on the devices: on the host the charge
-        // would never release its energy.
-        stop_not_available("*PARTICLE_HE with a burn curve");
+        // The gradual burn runs only with the particle step on the devices:
+        // on the host the charge would never release its energy.
+        if (particles_on_gpu == 0) stop_not_available("*PARTICLE_HE with a burn curve");
       }
       break;
     }

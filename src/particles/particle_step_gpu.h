@@ -24,12 +24,6 @@ using ParticleHandOverEntry = void (*)(int32_t, int32_t, int32_t, double, void* 
 // count `particle_subdomain_count` (which holds the erosion reservations).
 void particle_domain_to_gpu(ParticleHandOverEntry entry);
 
-// Stops the run, as not available in this build, for what the device
-// particle step cannot take over yet: soil grains (their step bound does
-// not come back to the host) and high-explosive particles lit by hot gas
-// (no device counterpart of the ignition test).
-void check_particles_for_gpu();
-
 // Temperature of the gas around a particle from its thermal measure
 // (squared speed in the run's units; c converts speeds to m/s): 0.029 kg/mol
 // is the molar mass of air, 24.9435 three times the gas constant.
@@ -49,3 +43,41 @@ double gas_temperature(double thermal, double velocity_factor);
 int32_t burn_high_explosive(const ParticleArrays& a, const float* thermal, double velocity_factor,
                             double time, double time_step,
                             const std::function<double(int32_t, double, double)>& burn_time);
+
+// The burn time of burn curve k for a particle of unreacted radius r in
+// gas at temperature T: the curve's value at `time`, with T and r as the
+// temperature and radius of the expression language (what a burn function
+// reads).
+double burn_time(int32_t curve, double temperature, double radius, double time);
+
+// The metres per second in one velocity unit of the run (what
+// gas_temperature and the burn take as their velocity factor).
+double metres_per_second_per_velocity_unit();
+
+// The sums the host forms from the arrays the device step hands back, for
+// the air and high-explosive particles in use: their kinetic and internal
+// energies and the charge's unreleased energy, its unburned fraction
+// (cinit 3) of what it releases (edet: Q + m |E_v|^2 / 2). Fixed blocks of
+// particles on the team, added in block order: the same on any team.
+struct GasStepSums {
+  double kinetic_air = 0.0, internal_air = 0.0;
+  double kinetic_he = 0.0, internal_he = 0.0;
+  double chemical = 0.0;
+};
+GasStepSums gas_sums_after_device_step(const ParticleArrays& a);
+
+// Gravity's work on the soil grains over the device step's velocity
+// update, as the host books it: m g . (v_before + v_after) / 2 over the
+// mid-step, for grains active for the host, not clamped, with mass and
+// held by no element. before: the grains' velocities (4 floats a grain, as
+// in the velocity segment) before the step.
+double grain_gravity_work(const ParticleArrays& a, const float* before, double mid_step,
+                          const double gravity[3]);
+
+// Hot-gas ignition after the device step: an unlit high-explosive particle
+// in use with an ignition temperature (cinit 1) and no burn curve, around
+// which the gas is hotter than that (its thermal measure, as the burn takes
+// it), gets `time` as its detonation time, as a collision on the host
+// lights it; the next update activates it. Returns the particles lit.
+int32_t ignite_by_hot_gas(const ParticleArrays& a, const float* thermal, double velocity_factor,
+                          double time);

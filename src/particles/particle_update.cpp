@@ -27,6 +27,7 @@
 #include "particles/particle_sph_update.h"
 #include "particles/particle_nodal_loads.h"
 #include "particles/particle_step.h"
+#include "particles/particle_step_gpu.h"
 #include "particles/particle_structure_contact.h"
 #include "platform/thread_teams.h"
 #include "report/exponent_field.h"
@@ -290,13 +291,16 @@ void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleT
 
 // The device's phases of the update in place of the host's (flow cells,
 // grain springs, forces, gas collisions, motion with the faces): the slot
-// states carry the host's activity (an inactive particle is not
+// states carry the host's activity (an inactive or clamped particle is not
 // accelerated), the forces go over and are cleared, the positions,
-// velocities, internal energies and slot states come back. The kinetic
-// and internal sums are taken here from the returned arrays, as the host
-// phases take them (a particle that left in the update is in the flux,
-// not in the sums); the flow energies and the collision count come from
-// the device.
+// velocities, internal energies, slot states and the gas's thermal measure
+// come back. The device hands back the flow energies, the soil's energies
+// and works, the grains' step bound and the collision count; the kinetic,
+// internal and unreleased sums of the gas are taken here from the returned
+// arrays, as the host phases take them (a particle that left in the update
+// is in the flux, not in the sums), after the hot-gas ignition and the
+// burn of the charge particles with a burn curve; gravity's work on the
+// grains from their velocities before and after the step.
 void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t& collisions) {
   const int32_t n = a.total();
   // Without a solver the entry does nothing: the particles would stand
@@ -308,53 +312,70 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   // The arrays handed to the device keep their addresses for the whole
   // run (the device step may pin them).
   static std::vector<int32_t> states;
-  static std::vector<float> flow_spread;
+  static std::vector<float> thermal, grains_before;
   if (states.size() != static_cast<size_t>(n)) {
     states.assign(static_cast<size_t>(n), slot_left);
-    flow_spread.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
+    thermal.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
   }
+  const int32_t team = team_size(n, 2);
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p)
-    states[p - 1] = a.leak[p - 1] == 1 ? slot_left : a.active[p - 1] != 0 ? slot_active : slot_held;
+    states[p - 1] = a.leak[p - 1] == 1                             ? slot_left
+                    : a.active[p - 1] != 0 && a.clamp[p - 1] != 1 ? slot_active
+                                                                   : slot_held;
+  const double* gravity = particle_gravity_acceleration;
+  const bool weighed = a.count[3] > 0 && (gravity[0] != 0.0 || gravity[1] != 0.0 || gravity[2] != 0.0);
+  if (weighed) {
+    const float* first = a.v(a.first(3));
+    grains_before.assign(first, first + 4 * int64_t{a.count[3]});
+  }
   write_pending_sph_sensor_rows();
   idata()[domain_iword::before_first_update] = 0;
   double flow_air = 0.0, kinetic_air = 0.0, flow_he = 0.0, kinetic_he = 0.0;
   double soil_friction = t.soil_friction, soil_damping = t.soil_damping, soil_elastic = 0.0, kinetic_soil = 0.0;
   double sph[5] = {};
   double momenta[4][3] = {};
+  double grain_step_limit = 1e20;
   int32_t step_collisions = 0;
   void* arrays[29] = {};
   arrays[0] = states.data();
   arrays[1] = a.coord;
   arrays[2] = a.velo;
   arrays[3] = a.force;
-  arrays[4] = flow_spread.data();
+  arrays[4] = thermal.data();
   arrays[10] = a.eint;
   double* sums[13] = {&flow_air, &kinetic_air, &flow_he,  &kinetic_he, &soil_friction, &soil_damping, &soil_elastic,
                       &kinetic_soil, &sph[0], &sph[1], &sph[2], &sph[3], &sph[4]};
   for (int32_t k = 0; k < 13; ++k) arrays[11 + k] = sums[k];
   for (int32_t k = 0; k < 4; ++k) arrays[24 + k] = momenta[k];
   arrays[28] = &step_collisions;
-  gpu_particles_step(arrays, previous_time_step, time_step, sim_time, 1, n);
+  gpu_particles_step(arrays, previous_time_step, time_step, sim_time, 1, n, &grain_step_limit);
   collisions += step_collisions;
+#pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p)
     if (states[p - 1] == slot_left) a.leak[p - 1] = 1;
+  const double mid_step = (time_step + previous_time_step) / 2.0;
   t.flow_air = flow_air;
   t.flow_he = flow_he;
-  const int32_t air_last = a.last(1), he_first = a.first(2), he_last = a.last(2);
-  for (int32_t p = 1; p <= he_last; ++p) {
-    if (!a.in_use(p)) continue;
-    const float* v = a.v(p);
-    const double kinetic =
-        0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-    if (p <= air_last) {
-      t.kinetic[1] += kinetic;
-      t.internal_air += a.eint[p - 1];
-    } else if (p >= he_first) {
-      t.kinetic[2] += kinetic;
-      t.internal_he += a.eint[p - 1];
-      t.chemical += unreleased_energy(a, p);
-    }
-  }
+  t.soil_friction = soil_friction;
+  t.soil_damping = soil_damping;
+  t.soil_elastic = soil_elastic;
+  t.kinetic[3] = kinetic_soil;
+  particle_time_step_limit = std::min(particle_time_step_limit, grain_step_limit);
+  if (weighed) t.gravity_work += grain_gravity_work(a, grains_before.data(), mid_step, gravity);
+  const double c = metres_per_second_per_velocity_unit();
+  ignite_by_hot_gas(a, thermal.data(), c, sim_time);
+  const int32_t burned = burn_high_explosive(a, thermal.data(), c, sim_time, time_step,
+                                             [](int32_t k, double temperature, double radius) {
+                                               return burn_time(k, temperature, radius, sim_time);
+                                             });
+  if (burned != 0) idata()[domain_iword::he_activated] = 1;
+  const GasStepSums g = gas_sums_after_device_step(a);
+  t.kinetic[1] += g.kinetic_air;
+  t.internal_air += g.internal_air;
+  t.kinetic[2] += g.kinetic_he;
+  t.internal_he += g.internal_he;
+  t.chemical += g.chemical;
 }
 
 void particle_update(const ParticleArrays& a) {

@@ -46,6 +46,12 @@ class ContactStepTest : public ModelTest {
   static constexpr double density = 1000.0;
   static constexpr double shell_mass = 2.0;
 
+  void SetUp() override {
+    ModelTest::SetUp();
+    // Steps start at time 0 whatever an earlier test left on the clock.
+    step_clock = StepClock{};
+    time_step_calls = 0;
+  }
   void TearDown() override {
     contact_count = n_contact_points = n_contact_faces = n_contact_nodes = 0;
     contact_search_margin = 0.0;

@@ -2,10 +2,13 @@
 // the host search: the same decks through the kestova binary, "contact.out"
 // compared column by column. The runs are held to one step size (the
 // deck's largest step below both paths' critical contact steps), so that
-// the rows fall on the same times; the critical contact step itself is an
-// estimate whose stiffness sums differ between the paths (the device path
-// examines every point every step and finds a pair within reach only once
-// its search tolerance covers it), and is held to 10 %.
+// the rows fall on the same times. The critical contact step itself is the
+// host's on the approach; from the first rebuild near the touch on, the
+// paths examine other points in a step (each rebuilds by its own margin)
+// and a point in contact gives its pair's stiffness to the candidate it
+// found first (the device's slots by gap, the host's list in its order:
+// of two coplanar triangles either), so the faces' sums and the step differ
+// by up to 5 %; the comparison allows 10 %.
 #include <cmath>
 
 #include "../contact/part_rows.h"
@@ -97,6 +100,47 @@ TEST_F(ContactGpuDeckRun, MeetingCubesGiveTheHostsContactRowsWithTheDeviceSearch
   for (const auto& row : kestova_run::number_rows(host_rows)) largest_force = std::max(largest_force, std::abs(row[4]));
   EXPECT_GT(largest_force, 1e8) << "the cubes meet";
   compare_contact_rows(host_rows, read(folder_ / "device" / "contact.out"));
+}
+
+// Unheld, the approach of the meeting cubes: the first row that carries a
+// critical contact step falls on the host's time with the host's step.
+// Every point examined every step had the pairs within reach count on both
+// faces, and the step 9 % below the host's.
+TEST_F(ContactGpuDeckRun, TheApproachingCubesTakeTheHostsCriticalContactStep) {
+  const std::string deck = read(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k");
+  const kestova_run::RunResult host = run_deck("host.k", deck, false, "host");
+  ASSERT_EQ(host.exit_code, 0) << host.output;
+  const kestova_run::RunResult device = run_deck("device.k", deck, true, "device");
+  ASSERT_EQ(device.exit_code, 0) << device.output;
+  auto first_bound = [](const std::string& text) {
+    for (const auto& row : kestova_run::number_rows(text))
+      if (row[critical_step] != 0.0) return row;
+    return std::vector<double>{};
+  };
+  const auto h = first_bound(read(folder_ / "host" / "contact.out"));
+  const auto d = first_bound(read(folder_ / "device" / "contact.out"));
+  ASSERT_FALSE(h.empty());
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d[0], h[0]) << "the same time";
+  EXPECT_NEAR(d[critical_step], h[critical_step], 0.005 * h[critical_step]);
+  EXPECT_EQ(h[last_force], 0.0) << "before the touch";
+}
+
+// A device of 4 MB holds the nodal vectors but not the contact points and
+// polygons as well: the set-up stops with the memory report and no row is
+// written, on the host or elsewhere.
+TEST_F(ContactGpuDeckRun, ADeviceTooSmallForThePolygonsStopsTheRun) {
+  write("device.k", "*GPU\n0, 0, 0, 1\n" + meeting_cubes());
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:4", 1);
+  const kestova_run::RunResult r = run({"i=device.k", "o=small/"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" GPU memory allocation error. Please check gpu.info for information."), std::string::npos)
+      << r.output;
+  const std::string info = read(folder_ / "small" / "gpu.info");
+  EXPECT_NE(info.find("[ MEMORY ALLOCATION ERROR ]"), std::string::npos) << info;
+  EXPECT_NE(info.find("    Contact:"), std::string::npos) << info;
+  EXPECT_TRUE(kestova_run::number_rows(read(folder_ / "small" / "contact.out")).empty());
+  EXPECT_TRUE(kestova_run::number_rows(read(folder_ / "small" / "energy.out")).empty());
 }
 
 TEST_F(ContactGpuDeckRun, CubesApartStayApartWithTheDeviceSearch) {

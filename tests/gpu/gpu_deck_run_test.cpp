@@ -2,7 +2,7 @@
 // scaling (nothing runs on the devices): with two emulated devices the GPU
 // solver is created, plans both devices and is shut down with the run, and
 // the results are those of the host run, bit for bit; without devices the
-// run warns and stays on the host.
+// run stops.
 #include "run/kestova_run.h"
 
 namespace {
@@ -53,15 +53,17 @@ TEST_F(GpuDeckRun, TimeIntegrationOnTwoEmulatedDevicesGivesTheHostsResults) {
   }
 }
 
-TEST_F(GpuDeckRun, WithoutADeviceTheRunWarnsAndStaysOnTheHost) {
+// The deck asked for the devices: without one the run stops in its set-up
+// instead of going on somewhere else, and writes no results.
+TEST_F(GpuDeckRun, WithoutADeviceTheRunStops) {
   write("gpu.k", deck(true));
   ::unsetenv("KESTOVA_EMULATED_GPUS");
   const kestova_run::RunResult r = run({"i=gpu.k", "o=out/"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("Warning: GPU use requested (*GPU): no GPU device was found, the run uses the host only"),
-            std::string::npos)
-      << r.output;
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: No device supporting CUDA\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("host only"), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(folder_ / "out" / "gpu.info"));
+  EXPECT_FALSE(fs::exists(folder_ / "out" / "energy.out"));
 }
 
 }  // namespace

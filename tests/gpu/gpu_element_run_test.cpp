@@ -12,6 +12,7 @@
 #include "run/kestova_run.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -41,11 +42,11 @@ class GpuElementRun : public KestovaRun {
 // Each value against the host's, relative to the largest of its row (the
 // element's stresses and strains; the energies), within `tolerance`.
 void expect_rows_follow(const std::string& host_text, const std::string& gpu_text, size_t first_column,
-                        double tolerance, const char* file) {
+                        double tolerance, const char* file, size_t least_rows = 20) {
   const auto h = kestova_run::number_rows(host_text);
   const auto g = kestova_run::number_rows(gpu_text);
   ASSERT_EQ(g.size(), h.size()) << file;
-  ASSERT_GE(h.size(), 20u) << file;
+  ASSERT_GE(h.size(), least_rows) << file;
   for (size_t r = 0; r < h.size(); ++r) {
     ASSERT_EQ(g[r].size(), h[r].size()) << file << " row " << r;
     double largest = 0.0;
@@ -102,6 +103,89 @@ TEST_F(GpuElementRun, KinematicsAndForcesOnOneToThreeDevicesFollowTheHostRun) {
       }
     }
   }
+}
+
+// The deck of one family alone: its element, its nodes (numbered from 100
+// times the family code) and its rows, run for 6 ms (15 to 60 steps).
+std::string one_family(const std::string& nine, int family) {
+  static const char* const cards[] = {"",       "*ELEMENT_LTET", "*ELEMENT_LHEX",   "*ELEMENT_QTET",  "*ELEMENT_QHEX",
+                                      "*ELEMENT_CTET", "*ELEMENT_CHEX", "*ELEMENT_LPRISM", "*ELEMENT_QPRISM",
+                                      "*ELEMENT_CPRISM"};
+  std::istringstream in(nine);
+  std::string line, out, card;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '*') card = line;
+    const bool data = !line.empty() && line[0] != '*' && line[0] != '$';
+    if (card.rfind("*ELEMENT_", 0) == 0 && card != cards[family]) continue;
+    if (card == "*NODE" && data && std::stoi(line) / 100 != family) continue;
+    if (card == "*OUTPUT_ELEMENT" && data) {
+      if (std::stoi(line.substr(line.find(',') + 1)) != family) continue;
+    }
+    if (card == "*TIME" && data) line = "6.0e-3";
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Each family on a deck of its own, on one device against the host: the
+// hexahedra and the linear prism, whose force loops are double precision,
+// give the host's rows to round-off; the others to their single-precision
+// node loops. In the deck of all nine the families share one step, which the
+// quadratic and cubic tetrahedra set: their single-precision forces move
+// their own nodes, so their sizes and with them every family's step differ
+// from the host's in the eleventh digit, and the stiff cubic hexahedron
+// shows that most (a few 1e-6 of a row in print).
+TEST_F(GpuElementRun, EachFamilyOnItsOwnFollowsTheHostToItsForceLoopsPrecision) {
+  struct Case {
+    int family;
+    double tolerance;
+  };
+  const Case cases[] = {{1, 1e-4}, {2, 1e-9}, {3, 1e-4}, {4, 1e-9}, {5, 1e-4},
+                        {6, 1e-9}, {7, 1e-9}, {8, 1e-4}, {9, 1e-4}};
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("family ") + std::to_string(c.family));
+    const std::string tag = std::to_string(c.family);
+    write("host" + tag + ".k", one_family(deck(false), c.family));
+    write("gpu" + tag + ".k", one_family(deck(true), c.family));
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    const kestova_run::RunResult host = run({"i=host" + tag + ".k", "o=host" + tag + "/"});
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+    const kestova_run::RunResult gpu = run({"i=gpu" + tag + ".k", "o=gpu" + tag + "/"});
+    ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+    const std::string info = read(folder_ / ("gpu" + tag) / "gpu.info");
+    EXPECT_NE(info.find(" forces"), std::string::npos) << info;
+    expect_rows_follow(read(folder_ / ("host" + tag) / "element.out"), read(folder_ / ("gpu" + tag) / "element.out"),
+                       3, c.tolerance, "element.out", 30);
+    expect_rows_follow(read(folder_ / ("host" + tag) / "energy.out"), read(folder_ / ("gpu" + tag) / "energy.out"), 1,
+                       c.tolerance == 1e-9 ? 1e-9 : 1e-6, "energy.out", 15);
+  }
+}
+
+// The squeezed linear hexahedron on one device, dumped every millisecond
+// and continued from the dump at 4 ms, where its points carry a bulk
+// viscosity: the continued run starts its devices from the dumped
+// pressures (the first step's work takes half of them) and writes the
+// uninterrupted run's "energy.out". Started from zero, it moved the
+// internal energy by 2e-5 of its row.
+TEST_F(GpuElementRun, AContinuedRunTakesTheDumpedBulkViscosityOntoTheDevice) {
+  std::string text = one_family(deck(true), 2);
+  text.replace(text.find("*OUTPUT\n1.0, 1.0e-4, 1.0\n"), 24, "*OUTPUT\n1.0, 1.0e-4, 1.0e-3\n");
+  fs::create_directories(folder_ / "whole");
+  write("whole/deck.k", text);
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+  const kestova_run::RunResult whole = run_in("whole", {"i=deck.k"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database4.bin"));
+  fs::create_directories(folder_ / "again");
+  bring_result_states("whole", "again");
+  const kestova_run::RunResult again = run_in("again", {"d=../whole/kestova_database4.bin"});
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  const std::string expected = read(folder_ / "whole" / "energy.out");
+  EXPECT_GT(kestova_run::number_rows(expected).size(), 15u);
+  EXPECT_TRUE(read(folder_ / "again" / "energy.out") == expected) << "energy.out differs from the uninterrupted run";
 }
 
 // The host's elastic update, the total strain's, is the sum of the unit's

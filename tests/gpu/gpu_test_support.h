@@ -70,6 +70,12 @@ class GpuTest : public testing::Test {
   }
   void TearDown() override {
     device_emulation::configure_devices({});
+    {
+      // The devices' blocks went with them: a record left live by the test
+      // would otherwise share its address with a later test's block.
+      std::lock_guard<std::mutex> guard(tracked_memory_lock);
+      for (TrackedAllocation& record : device_allocations) record.size = 0;
+    }
     gpu_log_path.clear();
     gpu_allocated_bytes = allocated_;
     gpu_memory_counting_mode = false;

@@ -1,10 +1,13 @@
 // The burn of the high-explosive particles after the device step: burn
 // times of several steps, of less than a step and not positive, the
-// release kept exactly, ignition by temperature or by detonation time.
+// release kept exactly, ignition by temperature or by detonation time;
+// hot-gas ignition of charges without a burn curve; the charge's
+// unreleased energy in the sums taken after the step.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "numerics/unit_systems.h"
 #include "particles/particle_arrays_fixture.h"
 #include "particles/particle_step_gpu.h"
 
@@ -123,6 +126,86 @@ TEST(ParticleBurn, DetonationTimeIgnitesAndDetonatedOrCurvelessParticlesDoNotBur
 TEST(ParticleBurn, TemperatureUsesTheSquareOfTheVelocityFactor) {
   EXPECT_NEAR(gas_temperature(thermal_of(300.0), 1.0), 300.0, 1e-3);
   EXPECT_NEAR(gas_temperature(thermal_of(300.0) / 1e6, 1e3), 300.0, 1e-3);
+}
+
+// The velocity factor the update passes is the metres per second in one
+// velocity unit of the run: gas at 300 K reads 300 K in millimetres and
+// seconds too (the unit table's factor, 1,000 mm/s in one m/s, taken as
+// the factor read 3e14 K).
+TEST(ParticleBurn, TheRunsVelocityUnitGivesTheTemperatureInKelvin) {
+  constexpr int32_t velocity = 7;
+  const double kept = current_unit_factors[velocity];
+  for (const double units_in_one_metre_per_second : {1.0, 1000.0, 0.001}) {
+    SCOPED_TRACE(units_in_one_metre_per_second);
+    current_unit_factors[velocity] = units_in_one_metre_per_second;
+    const double c = metres_per_second_per_velocity_unit();
+    const double thermal =
+        thermal_of(300.0) * units_in_one_metre_per_second * units_in_one_metre_per_second;
+    EXPECT_NEAR(gas_temperature(thermal, c), 300.0, 1e-3);
+  }
+  current_unit_factors[velocity] = 0.0;  // no unit system yet: SI
+  EXPECT_EQ(metres_per_second_per_velocity_unit(), 1.0);
+  current_unit_factors[velocity] = kept;
+}
+
+// Hot-gas ignition after the device step: only an unlit charge particle in
+// use, with an ignition temperature and no burn curve, in gas hotter than
+// that, gets the time as its detonation time.
+TEST(ParticleBurn, HotGasLightsOnlyUnlitCurvelessChargesAboveTheirTemperature) {
+  struct Case {
+    const char* what;
+    double gas;      // temperature of the gas around particle 2
+    float ignition;  // its ignition temperature
+    float curve;     // its burn curve
+    int32_t active;
+    int32_t leak;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"hotter", 1200.0, 1000.0f, 0.0f, 0, 0, true},
+      {"colder", 900.0, 1000.0f, 0.0f, 0, 0, false},
+      {"no ignition temperature", 5000.0, 0.0f, 0.0f, 0, 0, false},
+      {"burns by its curve instead", 5000.0, 1000.0f, 1.0f, 0, 0, false},
+      {"lit already", 5000.0, 1000.0f, 0.0f, 1, 0, false},
+      {"out of the step", 5000.0, 1000.0f, 0.0f, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BurnFixture b;
+    b.cinit[5] = c.ignition;
+    b.cinit[6] = c.curve;
+    b.active[1] = c.active;
+    b.leak[1] = c.leak;
+    // Velocity factor 2: the thermal measure a quarter of that at factor
+    // 1. Particle 3 (ignition temperature 1,000 K, no burn curve) in
+    // colder gas.
+    b.thermal = {thermal_of(5000.0), static_cast<float>(thermal_of(c.gas) / 4.0),
+                 static_cast<float>(thermal_of(900.0) / 4.0)};
+    b.cinit[11] = 0.0f;
+    EXPECT_EQ(ignite_by_hot_gas(b.a, b.thermal.data(), 2.0, 0.25), c.lit ? 1 : 0);
+    EXPECT_EQ(b.tdet[1], c.lit ? 0.25f : 1e20f);
+    EXPECT_EQ(b.tdet[2], 1e20f);
+  }
+}
+
+// The charge's unreleased energy in the sums after the device step is its
+// unburned fraction of what it releases; a particle out of the step counts
+// in none of the sums.
+TEST(ParticleBurn, SumsAfterTheStepTakeTheUnburnedFractionOfTheRelease) {
+  BurnFixture b;
+  b.cinit[7] = 0.25f;
+  b.velo[0] = 2.0f;  // the charge particles move at 3 along x
+  const GasStepSums half = gas_sums_after_device_step(b.a);
+  EXPECT_DOUBLE_EQ(half.chemical, 0.25 * b.release(2) + b.release(3));
+  EXPECT_DOUBLE_EQ(half.kinetic_air, 0.5 * 1.0 * 4.0);
+  EXPECT_DOUBLE_EQ(half.internal_air, 5.0);
+  EXPECT_DOUBLE_EQ(half.kinetic_he, 0.5 * (2.0 + 3.0) * 9.0);
+  EXPECT_DOUBLE_EQ(half.internal_he, 7.0 + 11.0);
+  b.leak[2] = 1;
+  const GasStepSums left = gas_sums_after_device_step(b.a);
+  EXPECT_DOUBLE_EQ(left.chemical, 0.25 * b.release(2));
+  EXPECT_DOUBLE_EQ(left.internal_he, 7.0);
+  EXPECT_DOUBLE_EQ(left.kinetic_he, 0.5 * 2.0 * 9.0);
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ TEST_F(ParticleCollision, ListsAndPartnersMatchABruteForceSearchForEveryMixAndSw
     // Brute force: every active particle in the 27 cells around.
     std::vector<std::set<int32_t>> lists(n);
     std::vector<int32_t> partners(n, -1);
-    // Gas particles of one class that already overlap all meet at t = 0:
-    // any of the earliest is a valid choice.
+    // Gas particles (air and high explosive alike) that already overlap
+    // all meet at t = 0: any of the earliest is a valid choice.
     std::vector<std::set<int32_t>> earliest(n);
     for (uint64_t k = 0; k < n; ++k) {
       if (inactive[k] != 0) continue;
@@ -156,7 +156,7 @@ TEST_F(ParticleCollision, ListsAndPartnersMatchABruteForceSearchForEveryMixAndSw
           const float dv[3] = {vj.x - vel[k].x, vj.y - vel[k].y, vj.z - vel[k].z};
           const float approach = d[0] * dv[0] + d[1] * dv[1] + d[2] * dv[2];
           if (!(approach < 0.0f)) continue;
-          if (ci != cj) {
+          if (!(gas_i && gas_j)) {
             const float rr = particles::pair_contact_radius(gas_i, pos[k].w, gas_j, pos[q].w);
             if (dist < rr && dist < best_d) {
               best_d = dist;

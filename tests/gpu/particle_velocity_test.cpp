@@ -2,7 +2,7 @@
 // momentum and the energy relative to the flow, non-mutual and separating
 // partners take the plain update, a gas particle against a grain takes
 // the whole negative surplus, grain springs of pairs and faces with their
-// energies, works and step bound.
+// energies, works, step-centred kinetic energies and step bound.
 #include "gpu/kernels/particle_velocity.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ struct VelocityRun {
   double dt = 1e-3, dt_prev = 1e-3;
   // Results.
   std::vector<Vec4> pos_out, vel_out;
-  std::vector<float> eint_out, energy_a, energy_b, energy_c, step_limit, gas_kinetic;
+  std::vector<float> eint_out, energy_a, energy_b, energy_c, step_limit, gas_kinetic, soil_kinetic;
   std::vector<uint32_t> marks, collided;
 
   VelocityRun(uint64_t air, uint64_t he, uint64_t soil) {
@@ -98,6 +98,7 @@ struct VelocityRun {
     energy_c = ec.read();
     step_limit = limit.read();
     gas_kinetic = kinetic.read();
+    soil_kinetic = kinetic_soil.read();
     marks = d_marks.read();
     collided = d_collided.read();
   }
@@ -254,6 +255,15 @@ TEST_F(ParticleVelocity, GrainSpringsOfPairsAndFacesWithTheirEnergiesWorksAndSte
     EXPECT_NEAR(r.energy_b[p], work, 1e-9) << p;
     EXPECT_GT(r.energy_b[p], 0.0f);
     EXPECT_NEAR(r.step_limit[p], 0.5 * std::sqrt(2.0 / k), 1e-7);
+  }
+  // A grain's kinetic energy step-centred: m v . v' / 2 (v' without a
+  // collision's impulse), 0 for the grain that starts at rest.
+  for (int p = 0; p < 3; ++p) {
+    const double centred =
+        0.5 * r.vel[p].w *
+        (double{r.vel[p].x} * r.vel_out[p].x + double{r.vel[p].y} * r.vel_out[p].y +
+         double{r.vel[p].z} * r.vel_out[p].z);
+    EXPECT_NEAR(r.soil_kinetic[p], centred, 1e-6) << p;
   }
   // Face: k depth back into the box, 1/2 k depth^2 elastic.
   EXPECT_NEAR(r.vel_out[2].z, mid * k * depth / 3.0, 1e-6);

@@ -13,6 +13,7 @@
 #include "input/temp_folder.h"
 #include "numerics/unit_systems.h"
 #include "numerics/coordinate_systems.h"
+#include "geometry_update/geometry_state.h"
 #include "report/output_file_names.h"
 #include "report/output_units.h"
 #include "state/run_control.h"
@@ -53,6 +54,9 @@ class TimeHistoryFiles : public TempFolderTest {
   }
   static void close_all() {
     for (const HistoryFileLayout& layout : history_file_layouts()) close_output_unit(layout.unit, false);
+    // The time-step control keeps the stream of "dt.out"; a closed stream
+    // must not be left for the next test's steps to write to.
+    dt_history_file = nullptr;
   }
   static std::string golden(const std::string& name) {
     return read_file(std::string(KESTOVA_DECKS) + "/history_headers/" + name);

@@ -1,7 +1,7 @@
 // The *GPU command of a restart deck: with emulated devices the restart
 // creates the GPU solver, which writes its log, and the run goes on as the
-// one that was never interrupted; without devices it warns and stays on the
-// host.
+// one that was never interrupted; without devices it stops, as a fresh run
+// does.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,17 +27,18 @@ TEST_F(KestovaRun, GpuCommandOfARestartDeckCreatesTheGpuSolver) {
     ::setenv("KESTOVA_EMULATED_GPUS", devices, 1);
     r = run_in(to, {"d=../whole/kestova_database1.bin", "i=restart.k"});
     ::unsetenv("KESTOVA_EMULATED_GPUS");
+    if (devices[0] == 0) {
+      EXPECT_EQ(r.exit_code, 1) << r.output;
+      EXPECT_NE(r.output.find(" Error: No device supporting CUDA\n"), std::string::npos) << r.output;
+      EXPECT_FALSE(fs::exists(folder_ / to / "gpu.info"));
+      continue;
+    }
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(read(folder_ / to / "node.out"), read(folder_ / "whole" / "node.out"));
-    if (devices[0] != 0) {
-      const std::string info = read(folder_ / to / "gpu.info");
-      EXPECT_NE(info.find("  Using device 0 [Kestova emulated device]\n  Using device 1 [Kestova emulated device]\n"),
-                std::string::npos)
-          << info;
-    } else {
-      EXPECT_NE(r.output.find("GPU use requested (*GPU): no GPU device was found"), std::string::npos) << r.output;
-      EXPECT_FALSE(fs::exists(folder_ / to / "gpu.info"));
-    }
+    const std::string info = read(folder_ / to / "gpu.info");
+    EXPECT_NE(info.find("  Using device 0 [Kestova emulated device]\n  Using device 1 [Kestova emulated device]\n"),
+              std::string::npos)
+        << info;
   }
 }
 

@@ -166,19 +166,13 @@ TEST_F(KestovaRun, ATerminationCurveWarnsThatDefaultOutputNeverComes) {
   EXPECT_NE(info.find("  Global output interval      1.0000E+18"), std::string::npos) << info;
 }
 
-TEST_F(KestovaRun, GpuUseWithoutADeviceStaysOnTheHost) {
+TEST_F(KestovaRun, GpuUseWithoutADeviceStopsTheRun) {
   copy_deck("gpu_requested.k", "setup");
   const RunResult r = run({"i=gpu_requested.k", "m=4"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("Warning: GPU use requested (*GPU): no GPU device was found"),
-            std::string::npos)
-      << r.output;
-  EXPECT_EQ(r.output.find("Initializing GPU"), std::string::npos);
-  const std::string info = read(folder_ / "kestova.info");
-  EXPECT_NE(info.find("  Time integration            off\n  Element processing          off\n"
-                      "  Stress update               off\n"),
-            std::string::npos)
-      << info;
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find(" Error: No device supporting CUDA\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Initializing GPU"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("uses the host"), std::string::npos) << r.output;
 }
 
 TEST_F(KestovaRun, SetUpStopsAndTheirExitCodes) {

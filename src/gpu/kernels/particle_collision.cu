@@ -81,7 +81,11 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
             const Vec4 vj = gas_i || gas_j ? sorted_velocities[j] : Vec4{0.0f, 0.0f, 0.0f, 0.0f};
             const float dv[3] = {vj.x - v.x, vj.y - v.y, vj.z - v.z};
             const float approach = d[0] * dv[0] + d[1] * dv[1] + d[2] * dv[2];
-            if (class_i == class_j) {
+            // Two gas particles meet by their time of impact whether air or
+            // high explosive, as on the host: held to overlaps, air and
+            // products passed through each other within a step, and the
+            // charge gave the air some 35 % less of its energy.
+            if (gas_i && gas_j) {
               if (overlap) continue;
               const float t =
                   time_of_impact(d[0], d[1], d[2], dv[0], dv[1], dv[2], dist, p.w + pj.w);

@@ -2,9 +2,9 @@
 // particle, over the 27 cells around it (visited in the step's sweep
 // direction), its contact list (soil grains that overlap it, SPH-type
 // particles nearer than the mean of the two smoothing lengths) and at most
-// one collision partner (the gas particle of its own class it meets first
-// within the time window, or the nearest particle of another class that
-// it overlaps while approaching).
+// one collision partner (the gas particle, air or high explosive, it meets
+// first within the time window, or the nearest grain or SPH-type particle
+// a gas particle overlaps while approaching, and the other way round).
 #pragma once
 
 #include <cstdint>

@@ -159,10 +159,19 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   const uint64_t s = i - g.class_start[2];
   e.kinetic_soil_sph[s] = kinetic;
   if (!grain) return;
+  // A moving grain's kinetic energy is taken step-centred, as the host
+  // takes it: less half the work of its forces over the velocity update,
+  // with the velocity after that update (before a collision's impulse).
+  const float v0[3] = {v.x, v.y, v.z};
+  if (moving) {
+    double centring = 0.0;
+    for (int32_t c = 0; c < 3; ++c)
+      centring += sum[c] * static_cast<float>(v0[c] + mid_step * sum[c] / m);
+    e.kinetic_soil_sph[s] = static_cast<float>(kinetic - 0.5 * mid_step * centring);
+  }
   // The dissipative works as the host books them: the forces with the
   // velocities before over dt_prev / 2 and after over dt / 2.
   double before_d = 0.0, after_d = 0.0, before_f = 0.0, after_f = 0.0;
-  const float v0[3] = {v.x, v.y, v.z};
   for (int32_t c = 0; c < 3; ++c) {
     before_d += damping[c] * v0[c];
     after_d += damping[c] * vn[c];

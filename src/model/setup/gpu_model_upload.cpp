@@ -202,7 +202,6 @@ void gpu_model_upload() {
       std::printf(" Error: the particle step on the GPU (*GPU) was asked for, but no GPU solver was set up\n");
       exit_program(1);
     }
-    check_particles_for_gpu();
     particle_domain_to_gpu(gpu_create_particles);
   }
   if (gpu_switches[2] > 0) {

@@ -1,5 +1,5 @@
 $ Asks for nodal time integration and element processing on a GPU; the
-$ machine has no GPU device, so the run stays on the host.
+$ machine has no GPU device, so the run stops.
 *NODE
 1, 0.0, 0.0, 0.0
 *GPU
