@@ -360,6 +360,15 @@ bench-gpu-explosive-unit: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_explosive_unit_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_explosive_unit_bench
 
+# The metal and Johnson-Cook device units, part of make bench: one call
+# over 10^6 flowing points on the emulated device, one and two kernel
+# threads.
+.PHONY: bench-gpu-metal-units
+bench: bench-gpu-metal-units
+bench-gpu-metal-units: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_metal_units_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_metal_units_bench
+
 # The element jobs on emulated devices, part of make bench: kinematics and
 # forces of a block of 50^3 linear hexahedra on 1 and 2 devices.
 .PHONY: bench-gpu-element-jobs

@@ -589,7 +589,7 @@ void rigid_body_motion(int32_t phase) {
     }
     const double work = energy - old_energy - 0.5 * half * (dot3(fn, vsum) + dot3(mn, wsum));
     rdata(b, rigid_rword::external_work) += work;
-    external_work += work;
+    energy_terms.external_work += work;
     for (int j = 0; j < 3; ++j) {
       rdata(b, rigid_rword::centre + j) = c1[j];
       rdata(b, rigid_rword::velocity + j) = v1[j];

@@ -439,6 +439,10 @@ void spr_connectors_step() {
   timer_start(timer_external_forces);
   const bool due = output_enabled != 0 && history_output_due();
   for (int32_t c = 1; c <= spr_connector_count; ++c) spr_connector(c, due);
+  // The recoverable share of their work at the forces of the step (word 46).
+  double elastic = 0.0;
+  for (int32_t c = 1; c <= spr_connector_count; ++c) elastic += sreal(c)[45];
+  energy_terms.spr_elastic_energy = elastic;
   timer_stop(timer_external_forces);
 }
 
@@ -449,10 +453,4 @@ void spr_accumulate_work() {
     sreal(c)[49] += work;
     energy_terms.spr_connector_energy += work;
   }
-}
-
-double spr_elastic_energy() {
-  double sum = 0.0;
-  for (int32_t c = 1; c <= spr_connector_count; ++c) sum += sreal(c)[45];
-  return sum;
 }

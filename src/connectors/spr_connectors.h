@@ -23,7 +23,8 @@
 // Energy: the work taken up by the connectors, -∫ v · f dt of the forces
 // they apply, in record word 50 and energy_terms.spr_connector_energy; of
 // it, the elastic energy ½ (kn N² + kt t²) of the secant at the current
-// damage is recoverable (word 46), the rest dissipated.
+// damage is recoverable (word 46; their step books the sum in
+// energy_terms.spr_elastic_energy), the rest dissipated.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,3 @@ void spr_connectors_step();
 // sums; called after the velocity update. (The half before it, -½ dt_old
 // v(t - dt_old/2) · f(t), is added where the forces are formed.)
 void spr_accumulate_work();
-
-// The elastic energy of all connectors at their last forces.
-double spr_elastic_energy();

@@ -57,9 +57,10 @@ void contact_step_gpu() {
   // host: the search thread's budgets, face travel and reach read them on
   // both paths (the device keeps its own travel for its search); and the
   // face node buffers.
-  contact_node_motion_and_face_nodes();
+  const double host_moved = contact_node_motion_and_face_nodes();
   // The device recomputes the points, normals and heights and spends its
-  // search budget; it asks for a rebuild through `rebuild`.
+  // search budget; it asks for a rebuild of its candidates through
+  // `rebuild`.
   double moved = 0.0;
   int32_t rebuild = 0;
   void* const prepare[13] = {&ia[ip_csup_gpu_ncoll], &sa[ip_csup_force],        &sa[ip_csup_gpu_dist],
@@ -70,27 +71,36 @@ void contact_step_gpu() {
   gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step);
   contact_faces_of_step();
 
-  if (rebuild == 1) {
-    contact_search_margin -= moved;
-    if (activation_time_passed()) contact_search_margin = 0.0;
+  // The search margin runs down by the host's largest node displacement and
+  // is renewed when spent or when faces changed, by the host's rule, apart
+  // from the device's own rebuilds (its travel bound and velocity factor
+  // time those): the points' search budgets are cleared at the steps a host
+  // run clears them, so that both paths examine the same points in a step.
+  // Between these renewals a point keeps its budget, and one passed over
+  // adds only its own face's share to the critical contact step.
+  contact_search_margin -= host_moved;
+  if (activation_time_passed()) contact_search_margin = 0.0;
+  const bool renewed = contact_search_margin <= 0.0 || contact_topology_changed == 1;
+  if (renewed || rebuild == 1) {
     // The device keeps the normals; the areas that size the search come
     // from here (nothing else fills them on this path, and without them the
     // search thickness of time 0 stayed 0, so initial penetrations deeper
-    // than the tolerance were never found).
+    // than the tolerance were never found). The device reads the sizes at
+    // its rebuilds, the margin takes the length at the renewals.
     contact_face_areas();
     face_bulge_heights();
     const double length = contact_face_search_sizes();
-    const double bound = contact_last_margin() != 0.0 ? std::min(contact_search_margin, 1.1 * contact_last_margin())
-                                                      : contact_search_margin;
-    contact_search_margin = std::max(bound, 1.1 * moved + 0.01 * length);
-    contact_last_margin() = contact_search_margin;
-    // A new broad phase may bring faces closer than the last gaps: every
-    // point is examined again. Between rebuilds a point keeps its budget as
-    // on the host, so that a point passed over adds only its own face's
-    // share to the critical contact step; examined every step, each pair
-    // within reach added its share to both faces and the step came out up
-    // to 10 % below the host's.
-    for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
+    if (renewed) {
+      const float fill =
+          1.0f - static_cast<float>(contact_longest_list()) / static_cast<float>(std::max(100, max_contact_candidates));
+      double margin = contact_topology_changed == 1 ? fill * std::min(0.05 * length, 5.0 * host_moved)
+                                                    : fill * std::min(0.4 * length, 40.0 * host_moved);
+      if (contact_last_margin() != 0.0) margin = std::min(margin, 1.1 * contact_last_margin());
+      contact_search_margin = std::max(margin, 1.1 * host_moved + 0.01 * length);
+      contact_last_margin() = contact_search_margin;
+      for (int32_t p = 1; p <= n_contact_points; ++p) sa[ip_csup_dmin + 2 * int64_t{p - 1}] = 0.0f;
+      gpu_contact_forget_gaps();
+    }
   }
 
   int32_t slots = contact_longest_list();

@@ -162,6 +162,9 @@ class Contact {
   // Direct calls on the host thread with the contact device current.
   cudaError_t prepare_points(const ContactPreParam& record);
   cudaError_t search(ContactSearchParam record);
+  // The host renewed its search margin: the slots of the next search start
+  // from gap 0, none takes a gap the host kept before.
+  void forget_gaps() { kept_slots_ = 0; }
 
   // Total of the setup, sort, broad, fine and ascii rows; writes the rows.
   float total_time() const;
@@ -305,6 +308,18 @@ class Contact {
   void append_statistics(const std::string& path, const std::string& text);
   void copy_async(void* destination, const void* source, size_t bytes, cudaMemcpyKind kind, int32_t stream);
   void run_pending_copy(const PendingCopy& copy, cudaStream_t stream);
+
+  // The host's gaps of the last search's slots: kept when the next step
+  // starts (before its clearing job), handed on at the wait to the slots
+  // of the new search that hold the same face, so that between the host's
+  // renewals a face out of reach is passed over as in the host's search.
+  void keep_gaps(float* distances);
+  void carry_gaps();
+  std::vector<int32_t> kept_polygon_;
+  std::vector<float> kept_distance_;
+  int32_t kept_slots_ = 0;
+  int32_t* slot_polygon_host_ = nullptr;
+  float* slot_distance_host_ = nullptr;
 
   bool statistics_warned_ = false;
   // First-call work of this object (pinning, first copies).

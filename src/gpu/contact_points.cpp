@@ -194,9 +194,43 @@ cudaError_t Contact::clear_results(ContactPreParam record, int32_t slots) {
   return cudaSuccess;
 }
 
+void Contact::keep_gaps(float* distances) {
+  slot_distance_host_ = distances;
+  kept_slots_ = 0;
+  if (distances == nullptr || slot_polygon_host_ == nullptr || fine_slots_used <= 0) return;
+  const size_t entries = static_cast<size_t>(fine_slots_used) * static_cast<size_t>(point_count);
+  if (kept_polygon_.size() < entries) {
+    kept_polygon_.resize(entries);
+    kept_distance_.resize(entries);
+  }
+  std::copy_n(slot_polygon_host_, entries, kept_polygon_.begin());
+  std::copy_n(distances, entries, kept_distance_.begin());
+  kept_slots_ = fine_slots_used;
+}
+
+void Contact::carry_gaps() {
+  if (kept_slots_ <= 0 || slot_distance_host_ == nullptr || slot_polygon_host_ == nullptr) return;
+  const int64_t Pt = point_count;
+  for (int64_t p = 0; p < Pt; ++p) {
+    for (int32_t k = 0; k < fine_slots_used; ++k) {
+      const int32_t q = slot_polygon_host_[k * Pt + p];
+      if (q == 0) break;
+      for (int32_t j = 0; j < kept_slots_; ++j) {
+        if (kept_polygon_[j * Pt + p] != q) continue;
+        slot_distance_host_[k * Pt + p] = kept_distance_[j * Pt + p];
+        break;
+      }
+    }
+  }
+  kept_slots_ = 0;
+}
+
 cudaError_t Contact::prepare_points(const ContactPreParam& record) {
   journal("contact prepare points");
   const ContactPrepareView v = ContactPrepareView::from(record);
+  // The last search's slots and the gaps the host left in them, before this
+  // step's clearing job sets the gaps to 0.
+  keep_gaps(v.slot_distance);
   const int64_t P = polygon_count, Pt = point_count;
   const bool first = !prepared_once_;
   if (first) {

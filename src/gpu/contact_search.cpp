@@ -33,6 +33,7 @@ cudaError_t Contact::search(ContactSearchParam record) {
   const ContactSearchView s = ContactSearchView::from(record);
   journal("contact search " + std::to_string(s.search_width));
   const int64_t P = polygon_count, N = node_count, Pt = point_count;
+  slot_polygon_host_ = s.slot_polygon_out;
   if (!searched_once_) {
     register_host_memory(s.polygon_thickness, static_cast<uint64_t>(P), sizeof(float), __FILE__, __LINE__);
     register_host_memory(s.polygon_normals, static_cast<uint64_t>(4 * P), sizeof(float), __FILE__, __LINE__);
@@ -182,6 +183,7 @@ cudaError_t Contact::sync() {
   if (events != nullptr) check_cuda(cudaEventSynchronize(events[0]), __FILE__, __LINE__);
   if (streams != nullptr) check_cuda(cudaStreamSynchronize(streams[1]), __FILE__, __LINE__);
   sync_state = 0;
+  carry_gaps();
   timer_record_stop(fine_timer.receive);
   return cudaSuccess;
 }

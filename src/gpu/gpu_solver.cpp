@@ -234,6 +234,11 @@ void gpu_contact_sync() {
   solver->contact_sync();
 }
 
+void gpu_contact_forget_gaps() {
+  KESTOVA_SOLVER_OR_RETURN;
+  solver->contact_forget_gaps();
+}
+
 void gpu_memory_estimate(int32_t& megabytes) {
   int32_t mb = static_cast<int32_t>(static_cast<uint32_t>(megabytes) +
                                     static_cast<uint32_t>(gpu_allocated_bytes.load() >> 20));

@@ -96,6 +96,9 @@ void gpu_contact_search(void* const (&arrays)[14], double value, void* array_a, 
                         double time_step, double sim_time);
 void gpu_contact_forces(int32_t* a, int32_t* b, int32_t* c, float* d);
 void gpu_contact_sync();
+// The host renewed its contact search margin: the next search's slots take
+// no gap the host kept from the searches before.
+void gpu_contact_forget_gaps();
 
 // Adds the device memory of the run in MB to `megabytes` (the tracked
 // allocations; with a solver also its nodal vectors and context memory,

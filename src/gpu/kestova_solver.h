@@ -93,6 +93,7 @@ class GpuSolver {
   void contact_search(const ContactSearchParam& record);
   void contact_forces(int32_t* a, int32_t* b, int32_t* c, float* d);
   void contact_sync();
+  void contact_forget_gaps();
   float print_timing();
 
   // ---- state (read by tests and the hand-over)

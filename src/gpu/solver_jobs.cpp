@@ -300,6 +300,13 @@ void GpuSolver::contact_forces(int32_t* a, int32_t* b, int32_t* c, float* d) {
   contact_worker->execute([component, a, b, c, d] { return component->update_polygons(a, b, c, d); });
 }
 
+// Between the contact jobs of a step, on the host thread: the clearing job
+// does not read what it changes.
+void GpuSolver::contact_forget_gaps() {
+  if (contact_worker == nullptr) return;
+  contact->forget_gaps();
+}
+
 void GpuSolver::contact_sync() {
   if (contact_worker == nullptr) return;
   contact_worker->wait_idle();

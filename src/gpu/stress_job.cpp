@@ -76,26 +76,26 @@ void update_eos(const StressJobArrays& a, bool store, cudaStream_t s) {
 
 // The equation of state of the group's part replaces the unit's mean
 // stress, as the host's pressure update does after the material model.
-void group_pressure(const StressJobArrays& a, const StressParam& record, const MaterialGroup& g,
-                    const MaterialGroupArrays& ga, const MaterialGroupValues& gv, cudaStream_t s) {
+void group_pressure(const MaterialGroup& g, const MaterialGroupArrays& ga, const MaterialGroupValues& gv,
+                    int32_t eos_type, cudaStream_t s) {
   const double* prm = ga.mat_parm;
   const double* eos = ga.eos_parm;
   EosBlock block;
-  block.eos_type = a.eos_types != nullptr ? a.eos_types[g.eos_id - 1] : 0;
+  block.eos_type = eos_type;
   for (int k = 0; k < 3; ++k) block.eos[k] = eos[k];
   block.density = prm[slot_density - 1];
   block.bulk_modulus = prm[slot_bulk_modulus - 1];
   block.shear_modulus = prm[slot_elastic_shear_modulus - 1];
-  block.sim_time = record.sim_time;
-  block.time_step = record.time_step;
+  block.sim_time = gv.sim_time;
+  block.time_step = gv.time_step;
   block.history_length = static_cast<int32_t>(g.history_size);
   const MaterialHistorySlots slots = material_history_slots(static_cast<uint64_t>(g.material_type));
   block.damage_slot = g.history_size > 0 ? slots.damage : -1;
   // The host's rounding of the failure setting (half away from zero).
   block.failed_compression_only = std::lround(prm[slot_erosion_flag - 1]) <= 1 ? 1 : 0;
   launch_eos_pressure(block, ga.elem_fail, ga.strain_inc, ga.stress, ga.volume, ga.volume0, ga.eos_data,
-                      ga.history, ga.ip_bulk, ga.ip_work_c, ga.elem_stiffness, a.ip_count, gv.ips_per_element,
-                      gv.ip_count, gv.family_code, s);
+                      ga.history, ga.ip_bulk, ga.ip_work_c, ga.elem_stiffness, gv.slice_ip_count,
+                      gv.ips_per_element, gv.ip_count, gv.family_code, s);
 }
 
 // The host's erosion checks of every group (types other than 4: strain,
@@ -116,14 +116,8 @@ void erode_groups(const StressJobArrays& a, const StressParam& record, cudaStrea
 
 void compute_materials(const StressJobArrays& a, const StressParam& record, const MaterialGroup& g,
                        cudaStream_t s) {
-  const MaterialUnitRow* row = material_unit_row(g.material_type);
-  if (row == nullptr || row->driver == nullptr) return;
-  const MaterialGroupArrays ga = material_group_arrays(a, record, g);
-  const MaterialGroupValues gv = material_group_values(a, record, g);
-  row->driver(ga, gv, s);
-  if (g.eos_id > 0 && row->takes_eos && a.eos_data != nullptr && ga.eos_parm != nullptr &&
-      a.elem_stiffness != nullptr && a.ip_bulk != nullptr && a.ip_work_c != nullptr)
-    group_pressure(a, record, g, ga, gv, s);
+  const int32_t eos_type = a.eos_types != nullptr && g.eos_id > 0 ? a.eos_types[g.eos_id - 1] : 0;
+  run_group_material(g, material_group_arrays(a, record, g), material_group_values(a, record, g), eos_type, s);
 }
 
 // The group's device-to-host copies, every group's failure flags among
@@ -234,6 +228,17 @@ MaterialGroupValues material_group_values(const StressJobArrays& a, const Stress
   v.option_flag = a.option_flag;
   v.temperature_transfer = a.temperature_transfer ? 1 : 0;
   return v;
+}
+
+cudaError_t run_group_material(const MaterialGroup& g, const MaterialGroupArrays& ga,
+                               const MaterialGroupValues& gv, int32_t eos_type, cudaStream_t s) {
+  const MaterialUnitRow* row = material_unit_row(g.material_type);
+  if (row == nullptr || row->driver == nullptr) return cudaSuccess;
+  const cudaError_t status = row->driver(ga, gv, s);
+  if (g.eos_id > 0 && row->takes_eos && ga.eos_data != nullptr && ga.eos_parm != nullptr &&
+      ga.elem_stiffness != nullptr && ga.ip_bulk != nullptr && ga.ip_work_c != nullptr)
+    group_pressure(g, ga, gv, eos_type, s);
+  return status;
 }
 
 cudaError_t run_stress_job(const StressJobArrays& a, const StressParam& record, StressJobState& state) {

@@ -91,6 +91,14 @@ void destroy_stress_job_state(StressJobState& state);
 MaterialGroupArrays material_group_arrays(const StressJobArrays& a, const StressParam& record, const MaterialGroup& g);
 MaterialGroupValues material_group_values(const StressJobArrays& a, const StressParam& record, const MaterialGroup& g);
 
+// The material work of group g on stream s: the unit's driver of its
+// material type, then, for a unit that takes one and a part with an
+// equation of state (of type eos_type), the pressure update that replaces
+// the unit's mean stress (planes gv.slice_ip_count apart). Nothing for a
+// type without a row. Returns the driver's status.
+cudaError_t run_group_material(const MaterialGroup& g, const MaterialGroupArrays& ga,
+                               const MaterialGroupValues& gv, int32_t eos_type, cudaStream_t s);
+
 // Runs the job; returns cudaSuccess (every call and launch is checked and
 // stops the run on an error). Nothing runs for an all-rigid or empty slice.
 // A group whose material type has no row launches nothing: such a slice

@@ -12,6 +12,7 @@
 #include "database/work_arrays.h"
 #include "loads/cone_contact.h"
 #include "particles/particle_domain_record.h"
+#include "state/energy_terms.h"
 #include "state/split_counts.h"
 #include "loads/face_loads.h"
 #include "loads/load_state.h"
@@ -94,7 +95,7 @@ void reset_load_state() {
     gravity_direction[h] = gravity_curve[h] = gravity_added_mass[h] = gravity_csys[h] = 0;
     gravity_value[h] = 0.0;
   }
-  particle_gravity_work = 0.0;
+  energy_terms.particle_gravity_work = 0.0;
   added_mass_totals = AddedMassTotals{};
 }
 

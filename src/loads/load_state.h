@@ -1,8 +1,7 @@
 // Module data of the external loads: the gravity slots, the fixed widths of
-// the load records, the work done by gravity on particles and the run totals
-// of the added mass. The record counts themselves (face-load and point-load
-// records, entries per command) are set-up counters of
-// model/setup/physics_counts.h.
+// the load records and the run totals of the added mass. The record counts
+// themselves (face-load and point-load records, entries per command) are
+// set-up counters of model/setup/physics_counts.h.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +24,6 @@ inline int32_t gravity_added_mass[gravity_slot_count] = {0, 0, 0};
 inline int32_t gravity_csys[gravity_slot_count] = {0, 0, 0};
 // The acceleration of the current step.
 inline double gravity_value[gravity_slot_count] = {0.0, 0.0, 0.0};
-
-// Work done by gravity on the discrete particles (energy balance).
-inline double particle_gravity_work = 0.0;
 
 // ---- added mass ---------------------------------------------------------------
 // Run totals of the added mass over all *ADD_MASS commands, rebuilt by every

@@ -2,63 +2,18 @@
 // analytic hardening curve over the effective plastic strain, von Mises or
 // Tresca surface, mixed isotropic-kinematic hardening, a rate factor,
 // thermal softening with adiabatic heating, damage softening, and damage and
-// failure through its damage property.
+// failure through its damage property. The point update, its slots and
+// history words are in mat_metal_point.h (shared with the device unit).
 
 #pragma once
 
 #include <cstdint>
 
+#include "materials/mat_metal_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace metal {
-
-// Parameter slots (1 to 6: density, E, nu, damage, thermal and
-// equation-of-state IDs).
-inline constexpr int32_t curve = 7;          // hardening curve (its record once set up)
-inline constexpr int32_t xi = 8;             // kinematic share of the hardening
-inline constexpr int32_t tresca = 9;         // 1: Tresca surface
-inline constexpr int32_t c = 10;             // strain-rate coefficient
-inline constexpr int32_t eps0 = 11;          // reference strain rate
-inline constexpr int32_t m = 12;             // thermal softening exponent
-inline constexpr int32_t t0 = 13;            // temperature at which softening begins
-inline constexpr int32_t tm = 14;            // melting temperature
-inline constexpr int32_t s0 = 15;            // damage from which the stress softens
-inline constexpr int32_t s1 = 16;            // stress factor at damage 1
-inline constexpr int32_t limit = 17;         // smallest thermal factor
-inline constexpr int32_t strain_limit = 18;  // plastic strain at which the point fails
-inline constexpr int32_t dilatation = 19;    // volumetric strain of damage softening
-
-// The history words of a point.
-struct History {
-  double& ep;               // plastic strain
-  double& temperature;      // temperature
-  double& damage;           // damage
-  double& damage2;          // second damage variable
-  double& isotropic_yield;  // isotropic yield stress
-  double& volume_offset;    // volumetric strain offset
-  double& rate;             // plastic strain rate
-  double& yield;            // current yield stress
-  double* back_stress;      // six words
-  double& back_equivalent;  // equivalent of the back stress
-  double* axes;             // nine words: the material axes
-  double& initial_yield;    // initial yield stress
-  double& abscissa;         // curve abscissa of the combined stress
-  explicit History(double* his)
-      : ep(his[0]),
-        temperature(his[1]),
-        damage(his[2]),
-        damage2(his[3]),
-        isotropic_yield(his[4]),
-        volume_offset(his[5]),
-        rate(his[6]),
-        yield(his[7]),
-        back_stress(his + 8),
-        back_equivalent(his[14]),
-        axes(his + 15),
-        initial_yield(his[24]),
-        abscissa(his[25]) {}
-};
 
 // The fields of *MAT_METAL (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {

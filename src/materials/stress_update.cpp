@@ -410,22 +410,7 @@ int32_t group_first_element(int32_t family, int32_t group) {
 }
 
 double hexc_strain_contrast(const double* strain, double scale, double cap) {
-  double a[6] = {}, b[6] = {};
-  for (int32_t k = 0; k < 8; ++k)
-    for (int c = 0; c < 6; ++c) {
-      a[c] += strain[6 * k + c];
-      b[c] += strain[6 * (56 + k) + c];
-    }
-  auto norm = [](const double* x) {
-    return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] +
-                     2.0 * (x[3] * x[3] + x[4] * x[4] + x[5] * x[5]));
-  };
-  double diff[6], sum[6];
-  for (int c = 0; c < 6; ++c) {
-    diff[c] = a[c] - b[c];
-    sum[c] = a[c] + b[c];
-  }
-  return std::min(scale * 0.125 * norm(diff) / std::max(1e-6, norm(sum)), cap);
+  return metal::strain_contrast(strain, scale, cap);
 }
 
 void stress_update_cpu() {

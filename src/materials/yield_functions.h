@@ -15,10 +15,11 @@
 
 #include <cstdint>
 
+#include "materials/yield_point.h"
 #include "platform/export.h"
 
 // Passes after which the iterative returns stop with their last state.
-inline constexpr int32_t yield_return_max_passes = 100;
+inline constexpr int32_t yield_return_max_passes = yield_point::max_passes;
 
 KESTOVA_EXPORT void VONMISES_1(const double* g, const double* yield, double* equivalent,
                                const double* s, double* estimate, int32_t* flag);

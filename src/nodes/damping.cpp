@@ -16,6 +16,7 @@
 #include "model/geometry/entity_selection.h"
 #include "model/parts/part_tables.h"
 #include "model/setup_support.h"
+#include "state/energy_terms.h"
 #include "state/family_codes.h"
 #include "state/nodal_state.h"
 #include "numerics/curves/curve_table.h"
@@ -249,7 +250,7 @@ void stiffness_damping_stress(int32_t mode) {
     if (mode == 1)
       for (int32_t e = 0; e < count; ++e) work += partial[e];
   }
-  damping_energy += work;
+  energy_terms.damping_energy += work;
   timer_stop(timer_external_forces);
 }
 

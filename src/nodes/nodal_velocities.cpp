@@ -476,8 +476,8 @@ void advance_nodes(bool velocities) {
   for (int32_t b = 0; b < blocks; ++b)
     for (int32_t k = 0; k < block_sums; ++k) total[k] += partial[block_sums * int64_t{b} + k];
   external_work_entering = total[5];
-  external_work += total[5] + total[0];
-  damping_energy -= total[1];
+  energy_terms.external_work += total[5] + total[0];
+  energy_terms.damping_energy -= total[1];
   if (velocities) {
     energy_terms.constraint_work += total[2];
     constraint_work_row_share = total[3];

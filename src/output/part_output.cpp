@@ -13,7 +13,6 @@
 #include "connectors/connector_springs.h"
 #include "connectors/glue_connectors.h"
 #include "connectors/spot_welds.h"
-#include "connectors/spr_connectors.h"
 #include "connectors/rigid_bodies.h"
 #include "database/element_families.h"
 #include "database/element_queries.h"
@@ -23,7 +22,6 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "loads/added_mass.h"
-#include "loads/load_state.h"
 #include "loads/cone_contact.h"
 #include "materials/mat_concrete_cap.h"
 #include "materials/mat_elastic.h"
@@ -42,7 +40,6 @@
 #include "state/physics_counts.h"
 #include "platform/thread_teams.h"
 #include "sms/sms_cluster.h"
-#include "sms/sms_linear.h"
 #include "sms/sms_matrix.h"
 #include "sph/sph_sensors.h"
 #include "state/nodal_state.h"
@@ -55,7 +52,6 @@
 #include "state/run_control.h"
 #include "state/step_state.h"
 #include "thermal/thermal_data.h"
-#include "thermal/thermal_state.h"
 
 namespace {
 
@@ -660,16 +656,6 @@ PartRowValues total_values(const PartTotals& t, double lmax, double dmin, int64_
           centre[0], centre[1], centre[2], 0.0, 0.0, 0.0, lmax, eid == 0 ? 0.0 : dmin};
 }
 
-// Sums over the *SMS_LINEAR entries of the blend work of the last step
-// (word 3) and of the relaxation term (word 4).
-void linear_mass_scaling_energies(double& blend, double& relaxation) {
-  blend = relaxation = 0.0;
-  for (int32_t i = 0; i < sms_linear_count; ++i) {
-    blend += ra[ip_sms_l_rdata + int64_t{sms_linear_record} * i + 2];
-    relaxation += ra[ip_sms_l_rdata + int64_t{sms_linear_record} * i + 3];
-  }
-}
-
 // The kinetic columns of the "energy.out" row (7, 8 and 10) from the part
 // totals; the TOTAL row of "part.out" takes the same sums.
 void set_kinetic_energy_columns(EnergyRowValues& values, const PartTotals& t, double blend) {
@@ -681,11 +667,9 @@ void set_kinetic_energy_columns(EnergyRowValues& values, const PartTotals& t, do
 
 EnergyRowValues energy_values(const PartTotals& t, double balance) {
   const ModelEnergyTerms& g = energy_terms;
-  double blend = 0.0, relaxation = 0.0;
-  linear_mass_scaling_energies(blend, relaxation);
   // The SPR connectors' work is elastic up to the triangle under their
   // secant; only the rest is dissipated.
-  const double spr_elastic = spr_elastic_energy();
+  const double spr_elastic = g.spr_elastic_energy;
   EnergyRowValues values = {
       g.spring_elastic_energy + t.elastic + g.glue_elastic_energy + g.spot_weld_elastic_energy +
           g.rebar_elastic_energy - g.sph_viscosity_energy + g.cohesive_elastic_energy + spr_elastic,
@@ -698,9 +682,9 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       0.0,
       t.contact_mass_kinetic,
       0.0,
-      external_work + g.constraint_work,
-      g.thermal_work + total_heat_input + prescribed_heat_total,  // heat loads and prescribed temperatures
-      relaxation + damping_energy + g.spring_damping_energy - g.mass_scaling_kinetic_energy,
+      g.external_work + g.constraint_work,
+      g.thermal_work + g.total_heat_input + g.prescribed_heat_total,  // heat loads and prescribed temperatures
+      g.sms_linear_relaxation_energy + g.damping_energy + g.spring_damping_energy - g.mass_scaling_kinetic_energy,
       g.contact_elastic_column() + g.cone_contact_energy,
       g.contact_friction_column() + g.particle_contact_friction_energy,
       g.contact.damping + g.particle_contact_damping_energy,
@@ -713,7 +697,7 @@ EnergyRowValues energy_values(const PartTotals& t, double balance) {
       g.joint_dissipated_energy,
       g.spr_connector_energy - spr_elastic + g.spot_weld_dissipated_energy,
       balance};
-  set_kinetic_energy_columns(values, t, blend);
+  set_kinetic_energy_columns(values, t, g.sms_linear_blend_work);
   return values;
 }
 
@@ -728,18 +712,17 @@ double energy_balance(const PartTotals& t) {
   double b = t.eroded + t.chemical + t.chemical_work + t.internal + (t.kinetic + t.nonphysical) + t.contact_mass_kinetic +
              g.added_mass_kinetic_energy + g.rebar_plastic_work + g.rebar_elastic_energy +
              g.rebar_kinetic_energy + g.rebar_bond_energy + g.particle_internal_energy +
-             g.particle_kinetic_energy + g.fracture_energy + g.cohesive_elastic_energy + g.deactivated_energy + g.particle_flux_energy + damping_energy +
+             g.particle_kinetic_energy + g.fracture_energy + g.cohesive_elastic_energy + g.deactivated_energy + g.particle_flux_energy + g.damping_energy +
              g.spring_elastic_energy + g.spring_kinetic_energy + g.spring_damping_energy + g.contact_elastic_column() +
              g.cone_contact_energy + g.contact_friction_column() + g.contact.damping + g.joint_elastic_energy +
              g.joint_dissipated_energy + g.spr_connector_energy + g.particle_contact_damping_energy +
              g.particle_contact_friction_energy + g.glue_elastic_energy + g.glue_fracture_energy +
-             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - external_work - particle_gravity_work -
-             sph_gravity_work - g.step_change_kinetic_shift - g.constraint_work - g.mass_scaling_kinetic_energy;
+             g.spot_weld_elastic_energy + g.spot_weld_dissipated_energy - g.external_work - g.particle_gravity_work -
+             g.sph_gravity_work - g.step_change_kinetic_shift - g.constraint_work - g.mass_scaling_kinetic_energy -
+             g.thermal_work;
   // The chemical energy still in the powder grains.
   if (powder_burn_active == 1) b += g.powder_burn_unburned_energy;
-  double blend = 0.0, relaxation = 0.0;
-  linear_mass_scaling_energies(blend, relaxation);
-  return b + blend + relaxation;
+  return b + g.sms_linear_blend_work + g.sms_linear_relaxation_energy;
 }
 
 // Chemical energy (slot 45) and chemical work term (slot 47) of the parts'
@@ -939,8 +922,7 @@ void compute_part_energies(int32_t write_flag) {
   st.spring[1] = energy_terms.spring_kinetic_energy;
   st.unconverted = energy_terms.perode_unconverted_energy;
   st.totals = totals;
-  double relaxation = 0.0;
-  linear_mass_scaling_energies(st.blend, relaxation);
+  st.blend = energy_terms.sms_linear_blend_work;
 }
 
 void hold_velocities_before_update() {
@@ -1071,7 +1053,8 @@ void stop_on_energy_growth(const EnergyRowValues& row) {
     w.floor = bulk_capacity_share * bulk_capacity();
   }
   // Gravity's work on the particles and the SPH particles has no column.
-  w.given = std::max({w.given, std::fabs(w.first), std::fabs(particle_gravity_work), std::fabs(sph_gravity_work)});
+  w.given = std::max({w.given, std::fabs(w.first), std::fabs(energy_terms.particle_gravity_work),
+                       std::fabs(energy_terms.sph_gravity_work)});
   for (int32_t k : given_energy_columns)
     if (std::isfinite(row[k])) w.given = std::max(w.given, std::fabs(row[k]));
   const double allowed = balance_growth_limit * std::max(w.given, w.floor);

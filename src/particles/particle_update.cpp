@@ -202,7 +202,7 @@ int32_t first_non_finite_particle() {
   const ModelEnergyTerms& g = energy_terms;
   const bool totals = std::isfinite(g.particle_internal_energy) && std::isfinite(g.particle_kinetic_energy) &&
                       std::isfinite(g.particle_flux_energy) && std::isfinite(g.particle_contact_damping_energy) &&
-                      std::isfinite(g.particle_contact_friction_energy) && std::isfinite(particle_gravity_work);
+                      std::isfinite(g.particle_contact_friction_energy) && std::isfinite(energy_terms.particle_gravity_work);
   return totals ? 0 : -1;
 }
 
@@ -435,7 +435,7 @@ void particle_update(const ParticleArrays& a) {
     host_particle_phases(a, box, t, collisions);
   }
   energy_terms.particle_contact_damping_energy += t.contact_work;
-  particle_gravity_work += t.gravity_work;
+  energy_terms.particle_gravity_work += t.gravity_work;
   const ParticleSettling settled = settle_particles(a, velocity_cap_particles, perode_active == 1);
   energy_terms.particle_flux_energy += settled.flux;
   t.chemical += settled.chemical;

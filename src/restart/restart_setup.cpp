@@ -23,6 +23,7 @@
 #include "restart/state_part_list.h"
 #include "state/run_control.h"
 #include "nodes/springback_relaxation.h"
+#include "sms/sms_linear.h"
 #include "sph/sph_restart.h"
 
 namespace {
@@ -95,6 +96,9 @@ void restart_run_setup() {
   restart_part_sets();
   build_restart_part_list();
   restart_gpu_switches();
+  // The ledger's linear mass scaling sums, from the restored entries, for
+  // the rows written before the first step has blended.
+  book_sms_linear_energies();
   // The SPH module of the dumped run is built again from the restored store.
   sph_create_fluid();
   restart_springback();

@@ -103,7 +103,7 @@ const RunStateBlock reals[] = {
     RUN_STATE(sph_time_step),
     // SPH steps: gravity, its work, the flow sensors' masses
     RUN_STATE(sph_gravity_acceleration),
-    RUN_STATE(sph_gravity_work),
+    block("sph_gravity_work", energy_terms.sph_gravity_work),
     RUN_STATE(sph_flow_mass),
     RUN_STATE(joint_time_step),
     RUN_STATE(particle_contact_time_step),
@@ -114,8 +114,8 @@ const RunStateBlock reals[] = {
     // energies and totals
     RUN_STATE(internal_energy_total),
     RUN_STATE(eroded_mass_total),
-    RUN_STATE(external_work),
-    RUN_STATE(damping_energy),
+    block("external_work", energy_terms.external_work),
+    block("damping_energy", energy_terms.damping_energy),
     block("spring_damping_energy", energy_terms.spring_damping_energy),
     RUN_STATE(energy_terms.fracture_energy),
     RUN_STATE(energy_terms.spring_elastic_energy),
@@ -134,7 +134,7 @@ const RunStateBlock reals[] = {
     RUN_STATE(current_unit_factors),
     // external loads: gravity set up from the deck, load work and totals
     RUN_STATE(gravity_value),
-    RUN_STATE(particle_gravity_work),
+    block("particle_gravity_work", energy_terms.particle_gravity_work),
     // particle energy totals of the last update and the work accumulators
     block("particle_internal_energy", energy_terms.particle_internal_energy),
     block("particle_energy_flux", energy_terms.particle_flux_energy),
@@ -148,8 +148,8 @@ const RunStateBlock reals[] = {
     RUN_STATE(powder_chemical_energy),
     // thermal solution: sub-cycling clock and heat totals
     RUN_STATE(thermal_step_time),
-    RUN_STATE(total_heat_input),
-    RUN_STATE(prescribed_heat_total),
+    block("total_heat_input", energy_terms.total_heat_input),
+    block("prescribed_heat_total", energy_terms.prescribed_heat_total),
     // *CONTACT: search margin of the candidate lists, contact energy totals,
     // and the main thread's evaluation context the search thread starts from
     RUN_STATE(contact_search_margin),

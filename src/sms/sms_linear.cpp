@@ -6,6 +6,7 @@
 
 #include "database/command_codes.h"
 #include "state/boundary_state.h"
+#include "state/energy_terms.h"
 #include "database/element_families.h"
 #include "database/integration_point_state.h"
 #include "database/model_counts.h"
@@ -200,4 +201,15 @@ void sms_linear_setup(int32_t& count, int32_t mode) {
 
 void sms_linear_step(double* w, const double* m) {
   for (int32_t entry = 1; entry <= sms_linear_count; ++entry) apply_entry(entry, w, m);
+  book_sms_linear_energies();
+}
+
+void book_sms_linear_energies() {
+  double blend = 0.0, relaxation = 0.0;
+  for (int32_t entry = 1; entry <= sms_linear_count; ++entry) {
+    blend += rdata(entry, 3);
+    relaxation += rdata(entry, 4);
+  }
+  energy_terms.sms_linear_blend_work = blend;
+  energy_terms.sms_linear_relaxation_energy = relaxation;
 }

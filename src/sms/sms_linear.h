@@ -21,8 +21,14 @@ inline constexpr int32_t sms_linear_record = 100;
 void sms_linear_setup(int32_t& count, int32_t mode);
 
 // The blend of every entry on the working forces w and masses m (three and
-// one values per node); nothing without entries.
+// one values per node); nothing without entries. Books the energies as
+// book_sms_linear_energies does.
 void sms_linear_step(double* w, const double* m);
+
+// Books in the energy ledger the sums over the entries of the blend work
+// of the last step (word 3) and of the relaxation term of the run (word 4):
+// the step after its blend, a continued run once its dump is read.
+void book_sms_linear_energies();
 
 // |x| for selector 2, else x.
 double abs_if_selected(double x, int32_t selector);

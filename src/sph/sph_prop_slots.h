@@ -33,5 +33,27 @@ enum SphPropSlot : int32_t {
   sph_prop_poisson_ratio = 32,
   sph_prop_shear_modulus = 33,
   sph_prop_solid_param = 34,  // 34..49: solid-material parameters, the yield stress first
+  sph_prop_yield_stress = 34,  // Johnson-Cook (elastic perfectly plastic)
   sph_prop_artificial_stress = 50,
+};
+
+// The JH ceramic's parameters in slots 34..49, offsets from
+// sph_prop_solid_param (its material parameters 7 to 22 in order).
+enum SphJhParam : int32_t {
+  sph_jh_a = 0,
+  sph_jh_b,
+  sph_jh_c,
+  sph_jh_m,
+  sph_jh_n,
+  sph_jh_eps0,
+  sph_jh_t,
+  sph_jh_sfmax,
+  sph_jh_hel,
+  sph_jh_phel,
+  sph_jh_beta,
+  sph_jh_d1,
+  sph_jh_d2,
+  sph_jh_k1,
+  sph_jh_k2,
+  sph_jh_k3,
 };

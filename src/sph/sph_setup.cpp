@@ -25,6 +25,7 @@
 #include "sph/sph_stops.h"
 #include "sph/sph_structure.h"
 #include "sph/sph_water_entry_lab.h"
+#include "state/energy_terms.h"
 #include "state/boundary_state.h"
 #include "database/model_counts.h"
 #include "state/mesh_counts.h"
@@ -273,7 +274,7 @@ int32_t sph_scratch_length() {
 
 void sph_setup(int32_t scratch_length) {
   // The state of the steps starts afresh with the run.
-  sph_gravity_work = 0.0;
+  energy_terms.sph_gravity_work = 0.0;
   sph_subcycling = sph_subcycle_count = 0;
   std::fill(std::begin(sph_flow_mass), std::end(sph_flow_mass), 0.0);
   n_sph_water_entry_lab_commands = entries_of(command_sph_water_entry_lab);

@@ -104,7 +104,7 @@ void book_gravity_work(double dt) {
     }
     sums[static_cast<size_t>(b)] = s;
   }
-  for (const double s : sums) sph_gravity_work -= s;
+  for (const double s : sums) energy_terms.sph_gravity_work -= s;
 }
 
 // Each real active particle's kinetic and internal energy before the step

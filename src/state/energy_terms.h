@@ -53,6 +53,10 @@ struct ModelEnergyTerms {
   double rebar_elastic_energy = 0.0;
   double rebar_plastic_work = 0.0;
   double rebar_bond_energy = 0.0;
+  // Work of the thermal expansion that the heat loads add to the internal
+  // energy of the points they heat (V alpha dT (p + 1/2 alpha K dT) a point),
+  // accumulated over the run; energy.out's thermal work column carries it
+  // with the heat, and the balance takes it out as work put in.
   double thermal_work = 0.0;
   // Discrete particles, booked by the particle update (and their set-up):
   // internal energy (kinetic plus internal energy of the gases, chemical,
@@ -104,6 +108,36 @@ struct ModelEnergyTerms {
   // tied entries), accumulated over the run; kept in a dump block of its
   // own.
   double spring_damping_energy = 0.0;
+
+  // Run totals kept in dump blocks of their own, under their names:
+  // Work of the external forces on the nodes (the position update, each
+  // step: the mean of a force at the step's two ends along the step's
+  // displacement) and on the rigid bodies (rigid-body motion, each step).
+  double external_work = 0.0;
+  // Energy taken out by damping: the mass damping work (the position update
+  // books it) and the work of the stiffness damping stresses (booked where
+  // they are formed).
+  double damping_energy = 0.0;
+  // Work of gravity on the discrete particles (the particle update, with the
+  // mean of the velocities before and after it) and on the SPH particles
+  // (the SPH step); the balance takes both out with the external work.
+  double particle_gravity_work = 0.0;
+  double sph_gravity_work = 0.0;
+  // Heat put in by the surface and body heat loads, and the heat of the
+  // prescribed temperature changes (the thermal-load phase).
+  double total_heat_input = 0.0;
+  double prescribed_heat_total = 0.0;
+
+  // Booked anew every step from records the restart dump holds:
+  // Linear mass scaling (*SMS_LINEAR), summed over its entries by the
+  // scaling step (and by the restart set-up) from the entries' words 3 and
+  // 4): the blend work of the last step and the relaxation term of the run.
+  double sms_linear_blend_work = 0.0;
+  double sms_linear_relaxation_energy = 0.0;
+  // The SPR connectors' recoverable share of the work they took up: the
+  // elastic energy of their secant at the current damage, summed over the
+  // connectors by their step.
+  double spr_elastic_energy = 0.0;
 
   // The contact elastic and friction columns of "energy.out": structure and
   // SPH contact (the cone contact joins the elastic column).

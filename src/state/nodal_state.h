@@ -14,13 +14,8 @@
 // Writers: the velocity update, every step; the restart reader.
 inline double velocity_time_step = 0.0;
 
-// Accumulated work of the external forces and of the damping (the mass
-// damping work is subtracted by the position update, the stiffness damping
-// work added by the damping stresses).
-// Writers: the position update and rigid-body motion, every step; a fresh run zeroes it; the restart reader.
-inline double external_work = 0.0;
-// Writers: the position update and the damping stresses, every step; the restart reader.
-inline double damping_energy = 0.0;
+// The work of the external forces and of the damping is booked in the
+// energy ledger (state/energy_terms.h: external_work, damping_energy).
 // The point forces' work over a step is the mean of the forces at its two
 // ends times its displacement: the position update of the step from t
 // books the force at t along half the last step's displacement and along

@@ -46,10 +46,8 @@ inline int32_t sph_part_point_capacity = 0;
 inline int32_t sph_gravity_axis = 0;
 // Writers: the SPH step, every step; the restart reader.
 inline double sph_gravity_acceleration = 0.0;
-// Work of gravity on the real particles over the run (positive while the
-// fluid falls); energy.out's balance subtracts it with the external work.
-// Writers: the SPH set-up (0) and the SPH step, every step; the restart reader.
-inline double sph_gravity_work = 0.0;
+// Gravity's work on the real particles is booked in the energy ledger
+// (energy_terms.sph_gravity_work).
 // 1 while the water-entry module runs one fluid step every
 // sph_subcycle_count structural steps (decided at the first step).
 // Writers: the SPH set-up (0) and the SPH step at the first step; the restart reader.

@@ -13,6 +13,7 @@
 #include "database/message_codes.h"
 #include "database/work_arrays.h"
 #include "input/usage.h"
+#include "state/energy_terms.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "state/setup_counts.h"
@@ -196,7 +197,8 @@ void apply_body_heat_loads() {
         }
         element_ip_energies_set(e, f, energies);
         part_field(element_part(e, f), part_slot_internal_energy) += work_sum;
-        total_heat_input += heat;
+        energy_terms.thermal_work += work_sum;
+        energy_terms.total_heat_input += heat;
       }
       if (pass == 1 && passes == 2) sigma = sum != 0.0 ? target / sum : 1.0;
     }

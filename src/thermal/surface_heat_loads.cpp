@@ -16,6 +16,7 @@
 #include "model/geometry/entity_selection.h"
 #include "model/geometry/geometry_selection.h"
 #include "state/material_type_codes.h"
+#include "state/energy_terms.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -252,7 +253,7 @@ void apply_surface_heat_loads() {
     load_curve(function, t, flux);
     if (flux == 0.0) continue;
     const double q = thermal_step_time * face_r(r, 1) * (1.0 - shield) * ra[ip_face_area + face - 1] * flux;
-    total_heat_input += q;
+    energy_terms.total_heat_input += q;
     heat[face - 1] += q;
     part_field(element_part(e, f), part_slot_thermal_energy) += q;
   }
@@ -294,5 +295,6 @@ void apply_surface_heat_loads() {
     }
     element_ip_energies_set(e, f, energies);
     part_field(element_part(e, f), part_slot_internal_energy) += work_sum;
+    energy_terms.thermal_work += work_sum;
   }
 }

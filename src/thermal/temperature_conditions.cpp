@@ -14,6 +14,7 @@
 #include "database/work_arrays.h"
 #include "input/usage.h"
 #include "state/family_codes.h"
+#include "state/energy_terms.h"
 #include "state/physics_counts.h"
 #include "model/setup_support.h"
 #include "state/setup_counts.h"
@@ -190,7 +191,7 @@ void apply_bc_temperature() {
         const double current = ip_temperature(e, f, p, position);
         // A material without a heat capacity books no heat.
         const double q = mass * element_ip_weight(p, f) * c * (prescribed - current);
-        prescribed_heat_total += q;
+        energy_terms.prescribed_heat_total += q;
         ra[ip_bc_rtherm + 2 * int64_t{entry - 1} + (q > 0.0 ? 0 : 1)] += q;
         set_ip_temperature(e, f, p, position, prescribed);
       }

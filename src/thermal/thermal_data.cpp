@@ -17,6 +17,7 @@
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
 #include "state/expression_state.h"
+#include "state/energy_terms.h"
 #include "state/family_codes.h"
 #include "state/mesh_counts.h"
 #include "database/element_topology.h"
@@ -80,8 +81,8 @@ const FacePoints* face_table(int32_t family, int32_t& faces) {
 void reset_thermal_run_state() {
   thermal_step_time = 0.0;
   thermal_step_counter = 0;
-  total_heat_input = 0.0;
-  prescribed_heat_total = 0.0;
+  energy_terms.total_heat_input = 0.0;
+  energy_terms.prescribed_heat_total = 0.0;
 }
 
 int32_t material_curve(int32_t material, int32_t slot) {

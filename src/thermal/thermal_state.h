@@ -1,6 +1,6 @@
 // Run state of the thermal solution: the sub-cycling clock of the
-// thermal-load phase, the heat totals the energy output reads, and the
-// counts of the heat-flux, heat-load and prescribed-temperature records.
+// thermal-load phase and the counts of the heat-flux, heat-load and
+// prescribed-temperature records.
 //
 // The thermal critical step is the time-step control's thermal_time_step
 // (geometry_update/geometry_state.h), the switch thermal_active lives with
@@ -13,10 +13,8 @@
 // Time accumulated since the last thermal update and the steps it covers.
 inline double thermal_step_time = 0.0;
 inline int32_t thermal_step_counter = 0;
-// Heat put in by the surface and body heat loads since the start of the run.
-inline double total_heat_input = 0.0;
-// Heat of all prescribed temperature changes of the run.
-inline double prescribed_heat_total = 0.0;
+// The heat totals (heat loads, prescribed temperatures) are booked in the
+// energy ledger (state/energy_terms.h).
 
 // The record counts are the set-up's (model/setup/physics_counts.h):
 // heat_flux_element_count and heat_flux_face_count of the conduction,

@@ -49,3 +49,9 @@ if(benchmark_FOUND)
   add_executable(gpu_explosive_unit_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_explosive_unit_bench.cpp)
   target_link_libraries(gpu_explosive_unit_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
+
+# The metal and Johnson-Cook device units on 10^6 points (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_metal_units_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_metal_units_bench.cpp)
+  target_link_libraries(gpu_metal_units_bench PRIVATE kestova_all benchmark::benchmark)
+endif()

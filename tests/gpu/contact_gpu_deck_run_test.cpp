@@ -1,14 +1,13 @@
 // *CONTACT with its search on one emulated device (*GPU switch 4) against
 // the host search: the same decks through the kestova binary, "contact.out"
-// compared column by column. The runs are held to one step size (the
+// compared column by column. Most runs are held to one step size (the
 // deck's largest step below both paths' critical contact steps), so that
-// the rows fall on the same times. The critical contact step itself is the
-// host's on the approach; from the first rebuild near the touch on, the
-// paths examine other points in a step (each rebuilds by its own margin)
-// and a point in contact gives its pair's stiffness to the candidate it
-// found first (the device's slots by gap, the host's list in its order:
-// of two coplanar triangles either), so the faces' sums and the step differ
-// by up to 5 %; the comparison allows 10 %.
+// the rows fall on the same times; the meeting cubes also run with the
+// step left to the solver. With a held step of 43 us the device's fine
+// search covers a face in front only once its tolerance (twice the step's
+// travel times the velocity factor) reaches it, a row or two after the
+// host's lists hold it, so the points' budgets and the faces' stiffness
+// sums of the approach differ and the critical contact step by up to 5 %.
 #include <cmath>
 
 #include "../contact/part_rows.h"
@@ -49,6 +48,16 @@ class ContactGpuDeckRun : public KestovaRun {
     }
     return run({"i=" + name, "o=" + out + "/"});
   }
+
+  // The deck run on the host into host/ and on the device into device/.
+  ::testing::AssertionResult run_both(const std::string& text) {
+    for (const bool device : {false, true}) {
+      const std::string out = device ? "device" : "host";
+      const kestova_run::RunResult r = run_deck(out + ".k", text, device, out);
+      if (r.exit_code != 0) return ::testing::AssertionFailure() << out << " run: " << r.output;
+    }
+    return ::testing::AssertionSuccess();
+  }
 };
 
 // Columns of a "contact.out" row (after time and id): forces x, y, z; the
@@ -57,11 +66,23 @@ class ContactGpuDeckRun : public KestovaRun {
 // largest penetration and offset; two node ids.
 constexpr size_t first_force = 2, last_force = 4, critical_step = 13, first_id = 16;
 
-void compare_contact_rows(const std::string& host_text, const std::string& device_text) {
+// How closely the device's rows follow the host's: the critical contact
+// step where both paths bound it, as a share of its peak; the time as a
+// share of the end time (0: the same times); rows the device may lack at
+// the end; whether the node ids must agree.
+struct RowMatch {
+  double step = 0.06;
+  double time = 0.0;
+  size_t fewer_rows = 0;
+  bool same_nodes = false;
+};
+
+void compare_contact_rows(const std::string& host_text, const std::string& device_text, RowMatch match = {}) {
   const auto host = kestova_run::number_rows(host_text);
   const auto device = kestova_run::number_rows(device_text);
   ASSERT_GE(host.size(), 10u);
-  ASSERT_EQ(device.size(), host.size());
+  ASSERT_LE(device.size(), host.size());
+  ASSERT_GE(device.size() + match.fewer_rows, host.size());
   const size_t columns = host[0].size();
   std::vector<double> peak(columns, 0.0);
   for (const auto& row : host)
@@ -69,21 +90,22 @@ void compare_contact_rows(const std::string& host_text, const std::string& devic
   // The three force components share the scale of the largest.
   double force_peak = 0.0;
   for (size_t c = first_force; c <= last_force; ++c) force_peak = std::max(force_peak, peak[c]);
-  for (size_t r = 0; r < host.size(); ++r) {
+  for (size_t r = 0; r < device.size(); ++r) {
     ASSERT_EQ(device[r].size(), columns);
-    EXPECT_EQ(device[r][0], host[r][0]) << "row " << r << ": the same times";
+    EXPECT_NEAR(device[r][0], host[r][0], match.time * peak[0]) << "row " << r << ": the same times";
     for (size_t c = 2; c < first_id; ++c) {
       if (c == critical_step) {
-        // Where both paths bound the step: the device finds a pair within
-        // reach only once its tolerance covers it, a row later at most.
+        // Where both paths bound the step (see above).
         if (device[r][c] != 0.0 && host[r][c] != 0.0) {
-          EXPECT_NEAR(device[r][c], host[r][c], 0.1 * peak[c]) << "row " << r << " critical step";
+          EXPECT_NEAR(device[r][c], host[r][c], match.step * peak[c]) << "row " << r << " critical step";
         }
         continue;
       }
       const double scale = c >= first_force && c <= last_force ? force_peak : peak[c];
       EXPECT_NEAR(device[r][c], host[r][c], 0.005 * scale) << "row " << r << " column " << c;
     }
+    if (!match.same_nodes) continue;
+    for (size_t c = first_id; c < columns; ++c) EXPECT_EQ(device[r][c], host[r][c]) << "row " << r << " node id";
   }
 }
 
@@ -107,11 +129,7 @@ TEST_F(ContactGpuDeckRun, MeetingCubesGiveTheHostsContactRowsWithTheDeviceSearch
 // Every point examined every step had the pairs within reach count on both
 // faces, and the step 9 % below the host's.
 TEST_F(ContactGpuDeckRun, TheApproachingCubesTakeTheHostsCriticalContactStep) {
-  const std::string deck = read(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k");
-  const kestova_run::RunResult host = run_deck("host.k", deck, false, "host");
-  ASSERT_EQ(host.exit_code, 0) << host.output;
-  const kestova_run::RunResult device = run_deck("device.k", deck, true, "device");
-  ASSERT_EQ(device.exit_code, 0) << device.output;
+  ASSERT_TRUE(run_both(read(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k")));
   auto first_bound = [](const std::string& text) {
     for (const auto& row : kestova_run::number_rows(text))
       if (row[critical_step] != 0.0) return row;
@@ -124,6 +142,32 @@ TEST_F(ContactGpuDeckRun, TheApproachingCubesTakeTheHostsCriticalContactStep) {
   EXPECT_EQ(d[0], h[0]) << "the same time";
   EXPECT_NEAR(d[critical_step], h[critical_step], 0.005 * h[critical_step]);
   EXPECT_EQ(h[last_force], 0.0) << "before the touch";
+}
+
+// The meeting cubes with the step left to the solver: the device's slots
+// keep the host's order of equal gaps and the host's gaps between its
+// renewals, so both paths examine the same pairs and take the same
+// critical contact step; the rows fall on the same times, every column
+// within 0.5 % of its host peak, the same deepest node on every row, and
+// no point in contact at the end. The device's single-precision points
+// let the step drift by a few parts in 10^4 once the cubes part, so the
+// device may write one row less before the end time.
+TEST_F(ContactGpuDeckRun, UnheldTheMeetingCubesGiveTheHostsContactRows) {
+  ASSERT_TRUE(run_both(read(fs::path(KESTOVA_DECKS) / "contact" / "two_blocks_meet.k")));
+  const std::string host_text = read(folder_ / "host" / "contact.out");
+  const std::string device_text = read(folder_ / "device" / "contact.out");
+  compare_contact_rows(host_text, device_text, {0.005, 0.005, 1, true});
+  const auto h = kestova_run::number_rows(host_text);
+  const auto d = kestova_run::number_rows(device_text);
+  ASSERT_GE(h.size(), 50u);
+  ASSERT_FALSE(d.empty());
+  size_t touching = 0;
+  for (const auto& row : h) touching += row[last_force] > 1e8 ? 1 : 0;
+  EXPECT_GE(touching, 5u) << "rows with the cubes pressed together";
+  for (const auto* rows : {&h, &d}) {
+    EXPECT_EQ(rows->back()[last_force], 0.0) << "apart at the end";
+    EXPECT_EQ(rows->back()[critical_step + 1], 0.0) << "no penetration at the end";
+  }
 }
 
 // A device of 4 MB holds the nodal vectors but not the contact points and

@@ -392,6 +392,33 @@ TEST_F(ContactKernels, PointsWithoutCandidatesOrOnlyInFrontGetNoneOrOneSlot) {
   EXPECT_EQ(r.polygons, (std::vector<int32_t>{3})) << "a point on a face (gap 0) is the closest, not penetrating";
 }
 
+// Gaps equal to within the rounding of the point's coordinates (a point
+// over the shared edge of two coplanar faces) put the higher polygon
+// first, behind and in front, and in front each face as close as the
+// closest gets a slot while slots are left; a real difference keeps the
+// smaller gap first whatever the numbers, and one face in front.
+TEST_F(ContactKernels, OfEqualGapsTheHigherPolygonComesFirst) {
+  struct Case {
+    std::vector<float> z;
+    std::vector<int32_t> polygons;
+  };
+  const Case cases[] = {
+      {{0.1f, 0.1f}, {2, 1}},
+      {{0.1f, 0.1f + 5e-7f}, {2, 1}},
+      {{0.1f, 0.1001f}, {1, 2}},
+      {{0.1f, 0.1f, 0.2f, -0.02f, -0.02f}, {2, 1, 3, 5}},
+      {{-0.02f, -0.02f + 5e-7f}, {2, 1}},
+      {{-0.02f, -0.02f, -0.02f}, {3, 2, 1}},
+      {{-0.02f, -0.0201f}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.z));
+    FineFixture f;
+    for (float z : c.z) f.add_triangle(z);
+    EXPECT_EQ(f.run(0.05f).polygons, c.polygons);
+  }
+}
+
 TEST_F(ContactKernels, InFrontAProjectionMayPassAnEdgeByATenthOfItsHeight) {
   // Edge BC of the triangle is x = dx; its height h1 is 1. A point 0.1 (or
   // 0.11) past it in front of the face.

@@ -281,7 +281,20 @@ struct Reference {
       if (accepted[k].gap <= 0 &&
           (closest < 0 || std::fabs(accepted[k].gap) < std::fabs(accepted[static_cast<size_t>(closest)].gap)))
         closest = static_cast<int32_t>(k);
-    if (closest >= 0) out.push_back(with_ties(static_cast<size_t>(closest), false));
+    if (closest >= 0) {
+      const Slot first = with_ties(static_cast<size_t>(closest), false);
+      out.push_back(first);
+      // Faces in front at the closest gap (a point over a seam) follow it
+      // while slots are left; a gap near but not at it is a close call.
+      for (const Slot& other : first.tied) {
+        if (other.id == first.id) continue;
+        if (std::fabs(std::fabs(other.gap) - std::fabs(first.gap)) > 1e-9) {
+          unsure = true;
+          continue;
+        }
+        if (out.size() < 4) out.push_back(first);
+      }
+    }
     return out;
   }
 };

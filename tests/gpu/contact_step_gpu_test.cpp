@@ -189,6 +189,50 @@ TEST_F(ContactStepGpu, APointInContactNamesTheSlotOfItsMasterAndIsPushedBack) {
   EXPECT_GT(sa[ip_csup_force + 3 * 4 + 2], 0.0f) << "the upper one up";
 }
 
+// Between the host's renewals of the margin a slot keeps the gap the
+// host's search left for its face, though the device clears the gaps every
+// step and the face may move to another slot; a renewal starts every slot
+// from 0.
+TEST_F(ContactStepGpu, TheHostsGapsCarryToTheSameFacesUntilTheMarginIsRenewed) {
+  start(0.003);
+  for (int32_t n = 0; n < 3 * n_nodes; ++n) ra[ip_node_velo + n] = n % 3 == 2 ? 1.0 : 0.0;
+  step(true);
+  const int32_t points = n_contact_points, slots = contact_longest_list();
+  ASSERT_GE(slots, 1);
+  std::vector<std::pair<int32_t, float>> left;  // (face, gap) per point and slot
+  for (int32_t k = 1; k <= slots; ++k)
+    for (int32_t p = 1; p <= points; ++p)
+      left.push_back({slot(p, k), sa[ip_csup_gpu_dist + int64_t{k - 1} * points + p - 1]});
+  int32_t gaps = 0;
+  for (const auto& [face, gap] : left) gaps += face != 0 && gap > 0.001f ? 1 : 0;
+  EXPECT_GE(gaps, points) << "the search evaluated every point and kept its gaps";
+  // Each point's slots in reverse, as a search that ordered them otherwise.
+  for (int32_t p = 1; p <= points; ++p) {
+    int32_t* first = &ia[ip_csup_gpu_coll + p - 1];
+    float* gap = &sa[ip_csup_gpu_dist + p - 1];
+    if (slots == 2 && first[points] != 0) {
+      std::swap(first[0], first[points]);
+      std::swap(gap[0], gap[points]);
+    }
+  }
+  step();
+  EXPECT_EQ(contact_longest_list(), slots);
+  for (int32_t k = 1; k <= slots; ++k)
+    for (int32_t p = 1; p <= points; ++p) {
+      SCOPED_TRACE(std::to_string(p) + " slot " + std::to_string(k));
+      const int32_t face = slot(p, k);
+      float expected = 0.0f;
+      for (int32_t j = 0; j < slots; ++j)
+        if (face != 0 && left[static_cast<size_t>(j * points + p - 1)].first == face)
+          expected = left[static_cast<size_t>(j * points + p - 1)].second;
+      EXPECT_EQ(sa[ip_csup_gpu_dist + int64_t{k - 1} * points + p - 1], expected);
+    }
+  contact_search_margin = 0.0;  // spent: the next step renews it
+  step();
+  EXPECT_GT(contact_search_margin, 0.0);
+  for (int32_t i = 0; i < slots * points; ++i) EXPECT_EQ(sa[ip_csup_gpu_dist + i], 0.0f) << i;
+}
+
 TEST_F(ContactStepGpu, AtTheStartAMasterFaceBecomesTheSlotThatHoldsIt) {
   start(1e-4);
   for (int32_t n = 0; n < 3 * n_nodes; ++n) ra[ip_node_velo + n] = n % 3 == 2 ? 1.0 : 0.0;

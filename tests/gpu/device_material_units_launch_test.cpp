@@ -11,6 +11,7 @@
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
+#include "materials/device/metal_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "state/material_slots.h"
 
@@ -36,7 +37,7 @@ void run_with_failing_launch(const UnitLaunch& u) {
   prm[slot_shear_modulus - 1] = 7.7e10;
   prm[slot_bulk_modulus - 1] = 1.67e11;
   device_unit_group::PointGroup g(prm.data(), std::vector<double>(6, 0.0),
-                                  std::vector<double>(20, 0.0));
+                                  std::vector<double>(32, 0.0));
   MaterialGroupArrays& a = g.a;
   MaterialGroupValues v = device_unit_group::one_point_group(1, 1e-6);
   device_emulation::inject_error(u.kernel, 1, cudaErrorLaunchFailure);
@@ -49,6 +50,7 @@ TEST_F(DeviceUnitLaunchDeathTest, AFailedLaunchStopsTheRunNamingTheUnitsKernel) 
       {"kernel_mat_jc", "johnson_cook_unit.cu", run_material_jc},
       {"kernel_mat_za", "zerilli_armstrong_unit.cu", run_material_za},
       {"kernel_mat_creep", "creep_unit.cu", run_material_creep},
+      {"kernel_mat_metal", "metal_unit.cu", run_material_metal},
   };
   for (const UnitLaunch& u : units) {
     SCOPED_TRACE(u.kernel);

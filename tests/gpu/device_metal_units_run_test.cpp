@@ -1,10 +1,12 @@
-// The visco-plastic and TRIP device units in whole runs on an emulated
+// The visco-plastic, TRIP and metal device units in whole runs on an emulated
 // device against the host run of the same deck: the squeezed copper cube of
 // tests/decks/thermal/zerilli_armstrong_heating.k, run for 25 steps, as
 // a visco-plastic metal with every option of the model at work (Voce
 // hardening, pressure and thermal factors, heating, stiffening, a filtered
 // viscous stress from a curve), and as a TRIP steel with a martensite share
-// of 0.3 (the stress-assisted transformation acts below yield). Their
+// of 0.3 (the stress-assisted transformation acts below yield), and as a
+// metal with a Tresca surface, mixed hardening on a tabulated curve, a rate
+// factor and heating, with and without an equation of state. Their
 // "energy.out" and "part.out" rows follow the host run's to a millionth of
 // each file's largest value (the device sums the element's forces in
 // another order). With the viscosity given as a function the stresses stay
@@ -80,6 +82,58 @@ TEST_F(DeviceMetalUnitRun, SqueezedTripCubeFollowsTheHostRun) {
   const auto rows = expect_rows_follow("part.out", 1e-6, true);
   ASSERT_GE(rows.size(), 30u);
   EXPECT_GT(rows.back()[10], 1.0) << "the cube flows";
+}
+
+// The metal: Tresca surface, half kinematic hardening on curve 12 (its
+// inverse gives the combined stress's abscissa), rate coefficient 0.02,
+// thermal softening from the heating of the thermal property.
+std::string metal_card(int32_t eos) {
+  return "*MAT_METAL\n\"metal\"\n2, 8960, 1.2e11, 0.34, 0, 4, " + std::to_string(eos) +
+         ", 0\n12, 0.5, 1, 0.02, 1.0, 1.0, 293.0, 1356.0\n*CURVE\n12\n0.0, 1.0e8\n0.2, 2.2e8\n1.0, 4.0e8\n";
+}
+
+TEST_F(DeviceMetalUnitRun, SqueezedMetalCubeFollowsTheHostRun) {
+  run_both(squeezed_cube(metal_card(0)));
+  expect_rows_follow("energy.out", 1e-6, true);
+  const auto rows = expect_rows_follow("part.out", 1e-6, true);
+  ASSERT_GE(rows.size(), 30u);
+  EXPECT_GT(rows.back()[10], 1.0) << "the cube flows";
+  EXPECT_GT(rows.back()[11], 0.5) << "and heats";
+}
+
+TEST_F(DeviceMetalUnitRun, SqueezedMetalCubeWithAnEquationOfStateFollowsTheHostRun) {
+  run_both(squeezed_cube(metal_card(3) + "*EOS_GRUNEISEN\n3, 1.5, 2.0, 0\n"));
+  expect_rows_follow("energy.out", 1e-6, true);
+  const auto rows = expect_rows_follow("part.out", 1e-6, true);
+  ASSERT_GE(rows.size(), 30u);
+  EXPECT_GT(rows.back()[10], 1.0) << "the cube flows";
+}
+
+// A metal the unit cannot follow keeps the stresses on the host, and the
+// run follows the host run: the Xue-Wierzbicki damage (type 13, no device
+// form) and a hardening curve given as a function.
+TEST_F(DeviceMetalUnitRun, AMetalTheUnitCannotFollowKeepsTheStressesOnTheHost) {
+  const std::string xw = "*MAT_METAL\n\"metal\"\n2, 8960, 1.2e11, 0.34, 7, 4, 0, 0\n12, 0, 0, 0, 1.0\n"
+                         "*CURVE\n12\n0.0, 1.0e8\n1.0, 4.0e8\n"
+                         "*PROP_DAMAGE_XW\n\"xw\"\n7, 0, 0, 0, 0\n0.5, 1.0, 0.3, 1.0, 2.0\n";
+  const std::string function = "*MAT_METAL\n\"metal\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n12, 0, 0, 0, 1.0\n"
+                               "*FUNCTION\n12\n1.0e8 + 3.0e8 * epsp\n";
+  for (const std::string& card : {xw, function}) {
+    const std::string deck = squeezed_cube(card);
+    write("host.k", deck);
+    write("gpu.k", on_device(deck));
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    const kestova_run::RunResult host = run({"i=host.k", "o=host/"});
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+    const kestova_run::RunResult gpu = run({"i=gpu.k", "o=gpu/"});
+    ASSERT_EQ(gpu.exit_code, 0) << gpu.output;
+    EXPECT_EQ(read(folder_ / "gpu" / "gpu.info").find(" stress "), std::string::npos);
+    expect_rows_follow("energy.out", 1e-6, true);
+    const auto rows = expect_rows_follow("part.out", 1e-6, true);
+    ASSERT_GE(rows.size(), 30u);
+    EXPECT_GT(rows.back()[10], 0.1) << "the cube flows";
+  }
 }
 
 }  // namespace device_metal_unit_runs

@@ -94,9 +94,13 @@ class DeviceUnitRun : public kestova_run::SingleThreadRun {
     EXPECT_GT(h.size(), 20u) << file;
     EXPECT_EQ(g.size(), h.size()) << file;
     if (h.empty() || g.size() != h.size()) return g;
-    std::vector<double> scale(h[0].size(), 0.0);
+    // Rows may differ in length (a file's first rows may be shorter): the
+    // scale covers the widest.
+    size_t width = 0;
+    for (const auto& r : h) width = std::max(width, r.size());
+    std::vector<double> scale(width, 0.0);
     for (const auto& r : h)
-      for (size_t c = 1; c < r.size() && c < scale.size(); ++c) scale[c] = std::max(scale[c], std::fabs(r[c]));
+      for (size_t c = 1; c < r.size(); ++c) scale[c] = std::max(scale[c], std::fabs(r[c]));
     if (common_scale) std::fill(scale.begin(), scale.end(), *std::max_element(scale.begin(), scale.end()));
     for (size_t r = 0; r < g.size(); ++r) {
       EXPECT_EQ(g[r].size(), h[r].size()) << file << " row " << r;

@@ -178,4 +178,29 @@ TEST_F(MaterialDriverProgram, ConfinedShearAndPointVolume) {
   EXPECT_NE(err.find("bad volume"), std::string::npos) << err;
 }
 
+// --device: the deck's Johnson-Cook card, strained past yield under a
+// turning shear, gives the host's rows from the device unit (bit for bit on
+// the emulated device); a type without a device unit stops with its name.
+TEST_F(MaterialDriverProgram, DeviceSideGivesTheHostRows) {
+  write("jc.k",
+        "*MAT_JC\n\"Steel\"\n"
+        "    5, 7850.0, 2.0e11, 0.3, 0, 0, 0, 0\n"
+        "    3e8, 5e8, 1.0, 0.02, 1.0, 300, 1300, 1\n");
+  std::string host, device, err;
+  ASSERT_EQ(run("--deck jc.k 5 shear 0.02 12 1e-6 0.1", host, err), 0) << err;
+  ASSERT_EQ(run("--volume 1e-6 --device --deck jc.k 5 shear 0.02 12 1e-6 0.1", device, err), 0) << err;
+  const auto h = rows_of(host), d = rows_of(device);
+  ASSERT_EQ(h.size(), 12u);
+  ASSERT_EQ(d.size(), h.size());
+  for (size_t n = 0; n < h.size(); ++n) {
+    ASSERT_EQ(d[n].size(), h[n].size());
+    for (size_t c = 0; c < h[n].size(); ++c)
+      EXPECT_NEAR(d[n][c], h[n][c], 1e-9 * std::max(1.0, std::fabs(h[n][c]))) << "row " << n << ", column " << c;
+  }
+  EXPECT_GT(h.back()[22], 0.0) << "plastic strain";
+  write("ceramic.mat", "type 20\n");
+  EXPECT_EQ(run("--device ceramic.mat shear 0.1 2 1e-6", device, err), 1);
+  EXPECT_NE(err.find("material_driver: material type 20 has no device unit"), std::string::npos) << err;
+}
+
 }  // namespace material_driver_program_test

@@ -12,6 +12,7 @@
 #include "elements/element_phases.h"
 #include "model/model_fixture.h"
 #include "model/setup/setup_phases.h"
+#include "state/energy_terms.h"
 #include "state/nodal_state.h"
 #include "state/run_control.h"
 
@@ -163,7 +164,7 @@ class StiffnessDamping : public SolidModelTest {
     room("ip_hexl_damp_data", "s", 2);
     room("ip_hexl_damp_stress", "s", 6 * 8);
     stiffness_damping_on = 1;
-    damping_energy = 0.0;
+    energy_terms.damping_energy = 0.0;
     for (int p = 0; p < 8; ++p) {
       ra[ip_hexl_volume + p] = 0.125;
       double* deps = ra + ip_hexl_deps + 6 * p;
@@ -177,7 +178,7 @@ class StiffnessDamping : public SolidModelTest {
   }
   void TearDown() override {
     stiffness_damping_on = 0;
-    damping_energy = step_clock.time = 0.0;
+    energy_terms.damping_energy = step_clock.time = 0.0;
     step_clock.step = 1e-20;
     SolidModelTest::TearDown();
   }
@@ -197,7 +198,7 @@ TEST_F(StiffnessDamping, RecurrenceAndBracket) {
     const double b = c.tau != 0.0f ? std::exp(-1e-5 / double{c.tau}) : 0.0;
     const double cc = double{c.beta} * (1.0 - b) / 1e-5;
     float expected[2] = {0.0f, 0.0f};
-    damping_energy = 0.0;
+    energy_terms.damping_energy = 0.0;
     for (int s = 0; s < 2; ++s) {
       expected[0] = static_cast<float>(b * expected[0] + cc * 1e-3);
       expected[1] = static_cast<float>(b * expected[1] + 0.5 * cc * 2e-3);
@@ -208,7 +209,7 @@ TEST_F(StiffnessDamping, RecurrenceAndBracket) {
       stiffness_damping_stress(2);
       for (int k = 0; k < 6; ++k) EXPECT_NEAR(stress(3, k), 100.0 + k, 1e-12) << c.why << ": unchanged across the bracket";
     }
-    EXPECT_GT(damping_energy, 0.0) << c.why;
+    EXPECT_GT(energy_terms.damping_energy, 0.0) << c.why;
   }
   stiffness_damping_update();
   EXPECT_EQ(ra[ip_hexl_stiffness + 5], 0.0) << "tau 0 leaves word 6";
@@ -223,7 +224,7 @@ TEST_F(StiffnessDamping, NothingAtTimeZeroNorOnFailedElements) {
   step_clock.time = 0.0;
   stiffness_damping_stress(1);
   EXPECT_EQ(q(0, 0), 0.0f) << "t = 0";
-  EXPECT_EQ(damping_energy, 0.0);
+  EXPECT_EQ(energy_terms.damping_energy, 0.0);
   step_clock.time = 1e-5;
   ia[ip_hexl_fail] = 1;
   stiffness_damping_stress(1);

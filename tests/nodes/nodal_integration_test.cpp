@@ -88,7 +88,7 @@ TEST_F(NodalIntegration, ConstantForceGivesFOverM) {
   // steps but for the second half of the last step, which the next step
   // books.
   const double last_half = 0.5 * 0.01 * (4.0 * v(1, 0) - 3.0 * v(2, 2));
-  EXPECT_NEAR(external_work + last_half, 4.0 * x(1, 0) - 3.0 * x(2, 2), 1e-15)
+  EXPECT_NEAR(energy_terms.external_work + last_half, 4.0 * x(1, 0) - 3.0 * x(2, 2), 1e-15)
       << "the external work is F . dx summed over the steps";
   EXPECT_NEAR(external_work_entering, 0.5 * 0.01 * (4.0 * 2.0 * 0.015 - 3.0 * -3.0 * 0.015), 1e-15)
       << "the first half of the last step: the force along half the step before";
@@ -329,7 +329,7 @@ class NodalThreads : public NodalIntegration {
         // the external forces takes half along it.
         ra[ip_node_old_coord + 3 * (i - 1) + d] = x(i, d);
       }
-    external_work = damping_energy = energy_terms.constraint_work = 0.0;
+    energy_terms.external_work = energy_terms.damping_energy = energy_terms.constraint_work = 0.0;
     start_constraint_ledger();
     mass_damping_count = 1;
     step_clock.step = step_clock.previous_step = 1e-20;
@@ -349,7 +349,8 @@ class NodalThreads : public NodalIntegration {
     for (int64_t segment : {ip_node_velo, ip_node_acc, ip_node_disp})
       state.insert(state.end(), ra + segment, ra + segment + 3 * int64_t{n});
     state.insert(state.end(), ra + ip_node_vabs, ra + ip_node_vabs + n);
-    state.insert(state.end(), {external_work, damping_energy, max_nodal_acceleration, energy_terms.constraint_work});
+    state.insert(state.end(), {energy_terms.external_work, energy_terms.damping_energy, max_nodal_acceleration,
+                               energy_terms.constraint_work});
     return state;
   }
 };
@@ -370,7 +371,7 @@ TEST_F(NodalThreads, ResultsDoNotDependOnTheThreadCount) {
     if (c.tied != 0) tie(c.tied, {{1, 0.5}, {2, 0.5}});
     const std::vector<double> one = run(1, c.planes_and_cap), several = run(4, c.planes_and_cap);
     EXPECT_TRUE(one == several) << c.why;
-    EXPECT_GT(external_work, 0.0) << c.why;
+    EXPECT_GT(energy_terms.external_work, 0.0) << c.why;
   }
   omp_set_num_threads(previous);
 }

@@ -8,6 +8,7 @@
 
 #include "database/model_fixture.h"
 #include "database/segment_room.h"
+#include "state/energy_terms.h"
 #include "state/nodal_state.h"
 #include "numerics/topology/node_constraints.h"
 #include "state/step_state.h"
@@ -17,7 +18,7 @@ class NodeModelTest : public ModelTest {
   void TearDown() override {
     constraint_level_count = 0;
     step_clock.step = step_clock.previous_step = 1e-20;
-    external_work = damping_energy = 0.0;
+    energy_terms.external_work = energy_terms.damping_energy = 0.0;
     node_body_force.clear();
     ModelTest::TearDown();
   }

@@ -38,7 +38,7 @@ class PartOutput : public ModelTest {
   void SetUp() override {
     ModelTest::SetUp();
     step_clock.time = 0.0;
-    external_work = damping_energy = 0.0;
+    energy_terms.external_work = energy_terms.damping_energy = 0.0;
     ASSERT_TRUE(open_output_unit(part_out_unit, file("part.out").string(), "w"));
     ASSERT_TRUE(open_output_unit(energy_unit, file("energy.out").string(), "w"));
   }
@@ -46,7 +46,7 @@ class PartOutput : public ModelTest {
     close_output_unit(part_out_unit, false);
     close_output_unit(energy_unit, false);
     step_clock.time = 0.0;
-    external_work = damping_energy = 0.0;
+    energy_terms.external_work = energy_terms.damping_energy = 0.0;
     internal_energy_total = eroded_mass_total = 0.0;
     kinetic_energy_totals[0] = kinetic_energy_totals[1] = 0.0;
     ModelTest::TearDown();
@@ -122,7 +122,7 @@ TEST_F(PartOutput, RigidlyMovingHexahedronGoldenRows) {
   slot(41) = 11.0;
   slot(51) = 42.0;     // element with the smallest step, and the step
   slot(52) = 1e-6;
-  external_work = 1.5;
+  energy_terms.external_work = 1.5;
   write_part_output(1);
   finish_part_output();
 
@@ -174,13 +174,13 @@ TEST_F(PartOutput, RowsTakeTheKineticEnergyAtTheirTimeAndTheBalanceTheStepCentre
   one_part(2);
   unit_hex([](const double*) { return std::array<double, 3>{2.0, -1.0, 0.5}; });
   step_clock.step = 1e-3;
-  external_work = 1.5;
+  energy_terms.external_work = 1.5;
   write_part_output(1);
   EXPECT_EQ(rows("energy.out"), "") << "held until the velocity update";
   ASSERT_TRUE(open_output_unit(part_out_unit, file("part.out").string(), "a"));
   ASSERT_TRUE(open_output_unit(energy_unit, file("energy.out").string(), "a"));
   for (int32_t n = 0; n < 8; ++n) ra[ip_node_velo + 3 * n] = 4.0;
-  external_work = 7.0;  // booked by the position update after the history output
+  energy_terms.external_work = 7.0;  // booked by the position update after the history output
   velocity_time_step = 2e-3;
   finish_part_output();
   step_clock.step = 1e-20;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,6 +123,10 @@ class SphSetupRun : public kestova_run::KestovaRun {
       const int fd = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
+      // The child has none of the parent's OpenMP threads: once an earlier
+      // test has run a team in this process, a team of two or more in the
+      // child would wait for ever for them. The child runs on one thread.
+      omp_set_num_threads(1);
       install();
       std::vector<std::string> arguments = {"i=deck.k"};
       arguments.insert(arguments.end(), extra.begin(), extra.end());

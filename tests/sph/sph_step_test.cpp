@@ -52,7 +52,7 @@ class SphStep : public ModelTest {
     n_sph_particles = 4;
     n_sph_fluid_commands = 1;
     n_sph_water_entry_lab_commands = sph_2d = sph_subcycling = sph_subcycle_count = 0;
-    sph_gravity_work = 0.0;
+    energy_terms.sph_gravity_work = 0.0;
     energy_terms.sph_viscosity_energy = 0.0;
     put_s("ip_sph_coord", std::vector<float>(16, 0.0f));
     put_s("ip_sph_velo", {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2});
@@ -73,7 +73,7 @@ class SphStep : public ModelTest {
     n_sph_particles = 0;
     n_sph_fluid_commands = 0;
     sph_gravity_axis = 0;
-    sph_gravity_acceleration = sph_gravity_work = 0.0;
+    sph_gravity_acceleration = energy_terms.sph_gravity_work = 0.0;
     sph_2d = sph_subcycling = sph_subcycle_count = n_sph_water_entry_lab_commands = 0;
     ModelTest::TearDown();
   }
@@ -96,7 +96,7 @@ TEST_F(SphStep, GravityLoadsActiveParticlesAndZeroesTheOthers) {
   EXPECT_EQ(sa[ip_sph_force + 3], 4.0f);
   // Work of gravity: -m g v dt over the real particles not inactive (the
   // active and the held one; not the ghost): -(2 * 10 * -1 * 1e-3) * 2.
-  EXPECT_NEAR(sph_gravity_work, 0.04, 1e-12);
+  EXPECT_NEAR(energy_terms.sph_gravity_work, 0.04, 1e-12);
 }
 
 TEST_F(SphStep, WithoutGravityTheContactForcesPassUnchanged) {
@@ -106,7 +106,7 @@ TEST_F(SphStep, WithoutGravityTheContactForcesPassUnchanged) {
   EXPECT_EQ(calls[0].kind, SphModuleKind::fluid);
   EXPECT_FLOAT_EQ(calls[0].dt, 1e-3f);
   EXPECT_FLOAT_EQ(calls[0].dt_prev, 5e-4f);
-  EXPECT_EQ(sph_gravity_work, 0.0);
+  EXPECT_EQ(energy_terms.sph_gravity_work, 0.0);
 }
 
 TEST_F(SphStep, ReturnedStepAndEnergyAreBooked) {
@@ -144,7 +144,7 @@ TEST_F(SphStep, WaterEntrySubcyclesWithAFixedStep) {
   ASSERT_EQ(sph_subcycling, 1);
   // Gravity's work over the three fluid steps of 20 dt each: the fake
   // leaves the active and the held particle (mass 2) at v = -1.
-  EXPECT_NEAR(sph_gravity_work, 3 * 2 * (2.0 * 10.0 * 1.0 * 20e-3), 1e-12);
+  EXPECT_NEAR(energy_terms.sph_gravity_work, 3 * 2 * (2.0 * 10.0 * 1.0 * 20e-3), 1e-12);
   ASSERT_EQ(calls.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(calls[i].kind, SphModuleKind::water_entry_lab);

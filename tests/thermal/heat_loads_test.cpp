@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "state/energy_terms.h"
 #include "database/work_arrays.h"
 #include "geometry_update/geometry_state.h"
 #include "state/physics_counts.h"
@@ -53,7 +54,7 @@ TEST_F(HeatLoads, ALoadedHexahedronStoresTheHeatGradedFromTheFace) {
     face_integration_points(2, local, points, count);
     for (const double shield : {0.0, 0.5}) {
       set_all(1, 0.0);
-      total_heat_input = 0.0;
+      energy_terms.total_heat_input = 0.0;
       part_field(1, part_slot_thermal_energy) = 0.0;
       ra[ip_face_shield + face - 1] = shield;
       thermal_step_time = 2.0;
@@ -69,7 +70,7 @@ TEST_F(HeatLoads, ALoadedHexahedronStoresTheHeatGradedFromTheFace) {
       keep(tag + "mean", sum / 8.0);
       keep(tag + "spread", hi - lo);
       keep(tag + "face_is_hottest", face_lo == hi ? 1 : 0);
-      keep(tag + "input", total_heat_input);
+      keep(tag + "input", energy_terms.total_heat_input);
       keep(tag + "booked", part_field(1, part_slot_thermal_energy));
     }
   });
@@ -106,7 +107,7 @@ TEST_F(HeatLoads, ATotalPowerFunctionSetsTheHeatOfTheCommand) {
     }
     keep("stored", stored);
     keep("spread", spread);
-    keep("input", total_heat_input);
+    keep("input", energy_terms.total_heat_input);
   });
   ASSERT_EQ(v.at("exit"), 0) << screen();
   EXPECT_EQ(v.at("entries"), 2);
@@ -167,7 +168,7 @@ TEST_F(PrescribedTemperatures, RecordsPerFamilyHeatAndTheTimeHistoryFile) {
       step_clock.time = t;
       apply_bc_temperature();
     }
-    keep("total", prescribed_heat_total);
+    keep("total", energy_terms.prescribed_heat_total);
     keep("final", temperature(2, 5));
   });
   ASSERT_EQ(v.at("exit"), 0) << screen();

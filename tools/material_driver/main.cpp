@@ -1,9 +1,13 @@
 // material_driver: runs one material point along a standard path and writes
 // one CSV row per step to standard output.
 //
-//   material_driver [--volume V] MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
-//   material_driver [--volume V] --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
+//   material_driver [--volume V] [--device] MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
+//   material_driver [--volume V] [--device] --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT [ANGLE_PER_STEP]
 //
+// --device updates the point's stresses with the material type's device
+// unit on an emulated device (a one-element group of the device stress
+// job) instead of the host's models; a type without a unit, or a material
+// that its unit leaves on the host, stops the program with a message.
 // --volume V sets the point's volume (default: the cube of the element
 // size), e.g. that of one of the eight points of a hexahedron to compare
 // with a run, for the models that take a length from it.
@@ -31,7 +35,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,19 +110,30 @@ int main(int argc, char** argv) {
   install_layer_services();
   install_material_tables();
   double volume = 0.0;
-  if (argc > 2 && std::string(argv[1]) == "--volume") {
-    char* end = nullptr;
-    volume = std::strtod(argv[2], &end);
-    if (*end != '\0' || !(volume > 0.0)) return fail("bad volume");
-    argv += 2;
-    argc -= 2;
+  Side side = Side::host;
+  for (bool more = true; more;) {
+    more = false;
+    if (argc > 2 && std::string(argv[1]) == "--volume") {
+      char* end = nullptr;
+      volume = std::strtod(argv[2], &end);
+      if (*end != '\0' || !(volume > 0.0)) return fail("bad volume");
+      argv += 2;
+      argc -= 2;
+      more = true;
+    } else if (argc > 1 && std::string(argv[1]) == "--device") {
+      side = Side::device;
+      ++argv;
+      --argc;
+      more = true;
+    }
   }
   // With --deck the material takes three arguments instead of one.
   const bool deck = argc > 1 && std::string(argv[1]) == "--deck";
   const int shift = deck ? 2 : 0;
   if (argc < 6 + shift || argc > 7 + shift)
-    return fail("usage: material_driver [--volume V] MATERIAL_FILE PATH AMOUNT STEPS DT [ANGLE_PER_STEP]\n"
-                "   or: material_driver [--volume V] --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT "
+    return fail("usage: material_driver [--volume V] [--device] MATERIAL_FILE PATH AMOUNT STEPS DT "
+                "[ANGLE_PER_STEP]\n"
+                "   or: material_driver [--volume V] [--device] --deck DECK MATERIAL_ID PATH AMOUNT STEPS DT "
                 "[ANGLE_PER_STEP]");
   argv += shift;
   argc -= shift;
@@ -149,7 +166,13 @@ int main(int argc, char** argv) {
       path != "shear" && path != "confined_shear")
     return fail("unknown path " + path);
 
-  PointDriver driver(m);
+  std::unique_ptr<PointDriver> made;
+  try {
+    made = std::make_unique<PointDriver>(m, side);
+  } catch (const std::invalid_argument& e) {
+    return fail(e.what());
+  }
+  PointDriver& driver = *made;
   std::cout << csv_header(driver.history_length()) << '\n';
   const double axis[3] = {0.0, 0.6, 0.8};
   for (long n = 1; n <= steps; ++n) {

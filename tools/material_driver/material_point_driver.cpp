@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "database/element_families.h"
+#include "device_point_group.h"
 #include "database/model_counts.h"
 #include "database/segment_resize.h"
 #include "database/work_arrays.h"
@@ -84,7 +85,7 @@ void add_curves(const std::vector<std::vector<std::pair<double, double>>>& curve
 
 }  // namespace
 
-PointDriver::PointDriver(const Material& m) : type_(m.type) {
+PointDriver::PointDriver(const Material& m, Side side) : type_(m.type) {
   reset_counts();
   fill_history_tables();
   // The user-material slots as the model set-up declares them: the loaded
@@ -164,9 +165,20 @@ PointDriver::PointDriver(const Material& m) : type_(m.type) {
   for (const auto& [slot, value] : m.initial_history)
     if (slot >= 1 && slot <= hl) history()[slot - 1] = value;
   init_materials();
+  if (side == Side::device) {
+    try {
+      device_ = std::make_unique<DevicePointGroup>(m.type, hl);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
 }
 
-PointDriver::~PointDriver() {
+PointDriver::~PointDriver() { release(); }
+
+void PointDriver::release() {
+  device_.reset();
   close_output_unit(eroded_elements_unit, false);
   output_file_names.eroded_elements = saved_eroded_name_;
   reset_counts();
@@ -214,7 +226,10 @@ Row PointDriver::step(const Nine& u, const Nine& r, double dt) {
   // The driver is the time loop of its single point: it owns the clock.
   step_clock.step = dt;
   step_clock.time = time_ + dt;
-  material_update_dispatch(tet);
+  if (device_ != nullptr)
+    device_->update();
+  else
+    material_update_dispatch(tet);
   time_ += dt;
   return state();
 }

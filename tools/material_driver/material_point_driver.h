@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,20 @@ struct Row {
   std::array<double, 3> eos{};
 };
 
+class DevicePointGroup;
+
+// Where the point's stress update runs: the host's dispatch, or the
+// material type's device unit on the (emulated) device, the element being a
+// one-element group of the device stress job (device_point_group.h). The
+// set-up, the path and the rows are the same on both sides.
+enum class Side { host, device };
+
 class PointDriver {
  public:
-  // Builds the one-element model and runs the material set-up.
-  explicit PointDriver(const Material& material);
+  // Builds the one-element model and runs the material set-up. On the
+  // device side a type without a device unit, or a material its unit leaves
+  // on the host, throws std::invalid_argument (the database is left empty).
+  explicit PointDriver(const Material& material, Side side = Side::host);
   ~PointDriver();
   PointDriver(const PointDriver&) = delete;
   PointDriver& operator=(const PointDriver&) = delete;
@@ -105,9 +116,11 @@ class PointDriver {
   Nine r_ = identity;
   double lateral_ = 1.0;
   std::string saved_eroded_name_;
+  std::unique_ptr<DevicePointGroup> device_;  // null on the host side
 
   struct Snapshot;
   Snapshot save() const;
+  void release();  // gives the database and the device blocks back
   void restore(const Snapshot& s);
 };
 

@@ -150,6 +150,15 @@ struct FineEntry {
   Vec4 result;
 };
 
+// Whether entry a goes before entry b: the smaller gap; of gaps equal to
+// within `tie`, the higher polygon.
+__device__ inline bool comes_first(const FineEntry& a, const FineEntry& b, float tie) {
+  const float ga = fabsf(a.gap), gb = fabsf(b.gap);
+  if (ga < gb - tie) return true;
+  if (ga > gb + tie) return false;
+  return a.id > b.id;
+}
+
 template <uint32_t N, uint32_t M>
 __global__ void kernel_fine_search(FineSearchArrays a, float tolerance, uint32_t point_count) {
   const uint32_t i = thread_item();
@@ -248,7 +257,10 @@ __global__ void kernel_fine_search(FineSearchArrays a, float tolerance, uint32_t
     entries[accepted++] = {q + 1, gap, {xi, eta, gap, edge_distance}};
   }
   // The M penetrating entries of smallest gap, then the closest one in
-  // front; the earliest entry wins a tie.
+  // front. Gaps equal to within the rounding of the point's coordinates
+  // (a point over the shared edge of two coplanar faces) put the higher
+  // polygon first, the order of the host's candidate lists.
+  const float tie = 1.0e-6f * (fmaxf(fmaxf(fabsf(p.x), fabsf(p.y)), fabsf(p.z)) + h_own);
   int32_t selected[M];
   uint32_t written = 0;
   const uint32_t wanted = accepted < M ? accepted : M;
@@ -259,7 +271,7 @@ __global__ void kernel_fine_search(FineSearchArrays a, float tolerance, uint32_t
       bool taken = false;
       for (uint32_t r = 0; r < s; ++r) taken = taken || selected[r] == static_cast<int32_t>(k);
       if (taken) continue;
-      if (best < 0 || fabsf(entries[k].gap) < fabsf(entries[best].gap)) best = static_cast<int32_t>(k);
+      if (best < 0 || comes_first(entries[k], entries[best], tie)) best = static_cast<int32_t>(k);
     }
     selected[s] = best;
     if (best < 0) break;
@@ -272,12 +284,23 @@ __global__ void kernel_fine_search(FineSearchArrays a, float tolerance, uint32_t
   }
   int32_t closest = -1;
   for (uint32_t k = 0; k < accepted; ++k)
-    if (entries[k].gap <= 0.0f && (closest < 0 || fabsf(entries[k].gap) < fabsf(entries[closest].gap)))
+    if (entries[k].gap <= 0.0f && (closest < 0 || comes_first(entries[k], entries[closest], tie)))
       closest = static_cast<int32_t>(k);
-  if (closest >= 0) {
+  // Faces in front as close as the closest (coplanar neighbours under the
+  // point) follow it while slots are left, each a pair within reach as in
+  // the host's lists.
+  int32_t last_id = 0;
+  while (closest >= 0 && written < M + 1) {
     a.polygon_out[static_cast<uint64_t>(written) * point_count + i] = entries[closest].id;
     a.result_out[static_cast<uint64_t>(written) * point_count + i] = entries[closest].result;
     ++written;
+    last_id = entries[closest].id;
+    const float g = fabsf(entries[closest].gap);
+    closest = -1;
+    for (uint32_t k = 0; k < accepted; ++k)
+      if (entries[k].gap <= 0.0f && entries[k].id < last_id && fabsf(fabsf(entries[k].gap) - g) <= tie &&
+          (closest < 0 || entries[k].id > entries[closest].id))
+        closest = static_cast<int32_t>(k);
   }
   a.slot_count_out[i] = static_cast<int32_t>(written);
 }

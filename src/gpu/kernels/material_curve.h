@@ -34,3 +34,21 @@ KESTOVA_HOST_DEVICE inline double device_curve_lookup(const int32_t* curve_head,
   const double phi = x1 == x0 ? 1.0 : (x - x0) / (x1 - x0);
   return y1 * phi + y0 * (1.0 - phi);
 }
+
+// The abscissa at which tabulated curve c (zero-based) reaches the value v,
+// and the slope there: the pairs searched on their ordinates (a rising curve
+// is expected) for the first at or above v (the last pair when none is),
+// on the segment that ends there; beyond the ends the end segments extend.
+// The host's inverse of a tabulated curve.
+KESTOVA_HOST_DEVICE inline void device_curve_inverse(const int32_t* curve_head, const double* curve_points,
+                                                     int32_t c, double v, double& slope, double& abscissa) {
+  const int32_t f = curve_head[10 * c + 1], l = curve_head[10 * c + 2];
+  int32_t i = f + 1;
+  while (i <= l && curve_points[2 * (i - 1) + 1] < v) ++i;
+  const int32_t r = i < l ? i : l;
+  const double x0 = curve_points[2 * (r - 2)], y0 = curve_points[2 * (r - 2) + 1];
+  const double x1 = curve_points[2 * (r - 1)], y1 = curve_points[2 * (r - 1) + 1];
+  const double t = y1 != y0 ? (v - y0) / (y1 - y0) : 0.0;
+  abscissa = (1.0 - t) * x0 + t * x1;
+  slope = (y1 - y0) / (x1 - x0);
+}

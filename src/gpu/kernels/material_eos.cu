@@ -30,7 +30,10 @@ __global__ void kernel_eos_pressure(const int32_t* fail, const double* deps, dou
   if (i >= n) return;
   const uint64_t e = i / nip;
   const double* record = stiffness + 6 * e;
-  if (fail[e] > 0) {
+  // An element its unit failed in this step takes the pressure as the
+  // host's update does (compression only); one failed before, or by this
+  // step's erosion checks, keeps its points and records.
+  if (fail[e] > 0 && fail[e] != unit_failure_code) {
     // The reductions that follow leave the element's words as they are.
     stiff1[i] = record[1];
     stiff2[i] = record[2];

@@ -35,7 +35,9 @@ struct EosBlock {
 // then stiffness slot 1 = the largest tangent modulus of the element's
 // points (at least 0), slot 2 = the largest of 0.99 x its value before and
 // the points' viscous terms (the host's hold). Elements with a flag above 0
-// keep their points and records. ip_stiff1 and ip_stiff2 are work planes.
+// keep their points and records, but for those their unit failed in this
+// step (unit_failure_code), whose points take the pressure as on the host.
+// ip_stiff1 and ip_stiff2 are work planes.
 void launch_eos_pressure(const EosBlock& block, const int32_t* elem_fail, const double* deps, double* stress,
                          const double* volume, const double* volume0, double* eos_data, const double* history,
                          double* ip_stiff1, double* ip_stiff2, double* elem_stiffness, uint64_t plane_stride,

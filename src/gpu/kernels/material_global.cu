@@ -88,7 +88,7 @@ __global__ void kernel_mat_check_failure(const int32_t* ip_fail, int32_t* elem_f
   __syncthreads();
   element_reduce<NIP>(fail_sh + (t - l), l, live, [](int32_t a, int32_t b) { return a + b; });
   constexpr int32_t needed = NIP / 4 > 1 ? static_cast<int32_t>(NIP / 4) : 1;
-  if (live && l == 0) elem_fail[i / nip] = fail_sh[t] > needed - 1 ? 4 : 0;
+  if (live && l == 0) elem_fail[i / nip] = fail_sh[t] > needed - 1 ? unit_failure_code : 0;
 }
 
 #define KESTOVA_MATERIAL_FAMILY_KERNELS(T, NIP)                                          \

@@ -30,9 +30,14 @@ void launch_mat_stiff_min(const double* ip_values, double* elem_stiffness, int32
 void launch_mat_stiff_max_elastic(const double* ip_shear, const double* ip_bulk, const double* ip_weight,
                                   double* elem_stiffness, uint64_t nip, uint64_t n, uint64_t family);
 
+// The erosion code of an element that its material failed in this step
+// (the host's material failure): its points were updated in the step, and
+// the equation of state after the unit still takes them, as on the host.
+inline constexpr int32_t unit_failure_code = 4;
+
 // Elements not yet failed whose failed-point count (the sum of ip_fail) is
-// at least max(1, nip / 4) get the erosion code 4, the others 0; failed
-// elements keep their flag. On the default stream.
+// at least max(1, nip / 4) get the erosion code unit_failure_code, the
+// others 0; failed elements keep their flag. On the default stream.
 void launch_mat_check_failure(const int32_t* ip_fail, int32_t* elem_fail, uint64_t nip, uint64_t n,
                               uint64_t family);
 

@@ -35,9 +35,7 @@ void launch_mat_concrete(const int32_t* elem_fail, const double* strain, const d
                          double* stress, double* history, double* bulk, double* filter,
                          const ConcreteUnitBlock& block, uint64_t nip, uint64_t n,
                          cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatConcrete, &block, sizeof(ConcreteUnitBlock),
-                                     0, cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
+  material::upload_unit_block(material::constMatConcrete, block, stream);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_concrete>(
       "kernel_mat_concrete", __FILE__, __LINE__, blocks_for(n, concrete_block_threads),
@@ -66,9 +64,7 @@ cudaError_t run_material_concrete(const MaterialGroupArrays& a, const MaterialGr
 }
 
 const MaterialUnitRow& concrete_unit_row() {
-  static const MaterialUnitRow row{run_material_concrete,
-                                   material_unit_traits(material_type_concrete), false, false};
-  return row;
+  return material::unit_row<run_material_concrete, material_type_concrete, false, false>();
 }
 
 void install_concrete_unit() {

@@ -45,12 +45,8 @@ void launch_mat_creep(int32_t* ip_fail, const int32_t* elem_fail, const double* 
                       const double* strain_inc, double* stress, double* history, double* bulk,
                       double* shear, const CreepUnitBlock& block, uint64_t nip, uint64_t n,
                       cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatCreep, &block, sizeof(CreepUnitBlock), 0,
-                                     cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
-  if (n == 0) return;
   const uint64_t grid = blocks_for(n, creep_block_threads);
-  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatCreep, block, n, stream, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_creep<N>>(
         "kernel_mat_creep", __FILE__, __LINE__, grid, creep_block_threads, stream, ip_fail,
         elem_fail, strain, strain_inc, stress, history, bulk, shear, nip, n);
@@ -76,9 +72,7 @@ cudaError_t run_material_creep(const MaterialGroupArrays& a, const MaterialGroup
 }
 
 const MaterialUnitRow& creep_unit_row() {
-  static const MaterialUnitRow row{run_material_creep, material_unit_traits(material_type_creep),
-                                   false, true};
-  return row;
+  return material::unit_row<run_material_creep, material_type_creep, false, true>();
 }
 
 void install_creep_unit() {

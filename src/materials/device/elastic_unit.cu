@@ -47,12 +47,8 @@ void launch_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double
                         const double* strain_inc, double* stress, double* history, double* bulk,
                         double* shear, double* decay, const ElasticUnitBlock& block, uint64_t nip,
                         uint64_t n, cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatElastic, &block, sizeof(ElasticUnitBlock), 0,
-                                     cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
-  if (n == 0) return;
   const uint64_t grid = blocks_for(n, elastic_block_threads);
-  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatElastic, block, n, stream, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_elastic<N>>(
         "kernel_mat_elastic", __FILE__, __LINE__, grid, elastic_block_threads, stream, ip_fail,
         elem_fail, strain, strain_inc, stress, history, bulk, shear, decay, nip, n);
@@ -77,9 +73,7 @@ cudaError_t run_material_elastic(const MaterialGroupArrays& a, const MaterialGro
 }
 
 const MaterialUnitRow& elastic_unit_row() {
-  static const MaterialUnitRow row{run_material_elastic,
-                                   material_unit_traits(material_type_elastic), false, true};
-  return row;
+  return material::unit_row<run_material_elastic, material_type_elastic, false, true>();
 }
 
 void install_elastic_unit() {

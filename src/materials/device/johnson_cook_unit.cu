@@ -40,12 +40,8 @@ void launch_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* str
                    const double* strain_inc, double* stress, double* history,
                    const JohnsonCookUnitBlock& block, uint64_t nip, uint64_t n,
                    cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatJC, &block, sizeof(JohnsonCookUnitBlock), 0,
-                                     cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
-  if (n == 0) return;
   const uint64_t grid = blocks_for(n, jc_block_threads);
-  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatJC, block, n, stream, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_jc<N>>("kernel_mat_jc", __FILE__, __LINE__, grid,
                                                jc_block_threads, stream, ip_fail, elem_fail, strain,
                                                strain_inc, stress, history, nip, n);
@@ -65,9 +61,7 @@ cudaError_t run_material_jc(const MaterialGroupArrays& a, const MaterialGroupVal
 }
 
 const MaterialUnitRow& johnson_cook_unit_row() {
-  static const MaterialUnitRow row{run_material_jc,
-                                   material_unit_traits(material_type_johnson_cook), true, true};
-  return row;
+  return material::unit_row<run_material_jc, material_type_johnson_cook, true, true>();
 }
 
 void install_johnson_cook_unit() {

@@ -59,9 +59,7 @@ void launch_mat_lee_tarver(int32_t* ip_fail, int32_t* elem_fail, double* stress,
                            const double* strain_inc, double* history, double* bulk,
                            const LeeTarverUnitBlock& block, uint64_t nip, uint64_t n,
                            cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatLeeTarver, &block, sizeof(LeeTarverUnitBlock),
-                                     0, cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
+  material::upload_unit_block(material::constMatLeeTarver, block, stream);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_lee_tarver>(
       "kernel_mat_lee_tarver", __FILE__, __LINE__, blocks_for(n, lee_tarver_block_threads),
@@ -88,9 +86,7 @@ cudaError_t run_material_lee_tarver(const MaterialGroupArrays& a, const Material
 }
 
 const MaterialUnitRow& lee_tarver_unit_row() {
-  static const MaterialUnitRow row{run_material_lee_tarver,
-                                   material_unit_traits(material_type_lee_tarver), false, false};
-  return row;
+  return material::unit_row<run_material_lee_tarver, material_type_lee_tarver, false, false>();
 }
 
 void install_lee_tarver_unit() {

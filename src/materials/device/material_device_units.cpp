@@ -8,6 +8,7 @@
 #include "materials/device/elastic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/lee_tarver_unit.h"
+#include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/trip_unit.h"
 #include "materials/device/visco_plastic_unit.h"
@@ -25,6 +26,7 @@ void install_material_device_units() {
   install_mooney_rivlin_unit();
   install_visco_plastic_unit();
   install_trip_unit();
+  install_metal_unit();
 }
 
 namespace {
@@ -59,6 +61,9 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
     if (prm[slot_damage_fields - 1 + k] != 0.0) return false;
   if (type == material_type_creep && creep::has_curves(prm)) return false;
   if (type == material_type_visco_plastic && !curve_on_device(prm[visco::viscosity_curve - 1]))
+    return false;
+  if (type == material_type_metal && (!curve_on_device(prm[metal::curve - 1]) ||
+                                      !curve_on_device(prm[slot_heat_expansion_curve - 1])))
     return false;
   return true;
 }

@@ -15,6 +15,7 @@ void install_material_device_units();
 // or with damage parameters that a field drives (the units have no form
 // of either), nor a creep material with a temperature curve, nor a
 // visco-plastic or TRIP material with a curve that is a function or that a
-// field drives. Such a material keeps its stresses on the host. True for a
-// type without a unit.
+// field drives, nor a metal whose hardening or heat expansion curve is a
+// function or driven by a field. Such a material keeps its stresses on the
+// host. True for a type without a unit.
 bool device_unit_takes_material(int32_t type, const double* prm);

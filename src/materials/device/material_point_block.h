@@ -1,9 +1,11 @@
 // Pieces every device material unit of this folder shares: the point of a
-// thread, the damage step of a kernel instance and the choice of the
-// instance of a damage type at launch.
+// thread, the damage step of a kernel instance, the choice of the instance
+// of a damage type at launch, the upload of a unit's constant block and
+// its row of the dispatch table.
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "gpu/kernels/kernel_launch.h"
 #include "gpu/kernels/material_global.h"
@@ -59,6 +61,37 @@ bool launch_damage_instance(int32_t damage_type, Launch&& launch) {
     }
     return launch_damage_instance<N + 1>(damage_type, launch);
   }
+}
+
+// Copies a unit's constant block to the unit's device symbol on the stream;
+// a failed copy stops the run naming the caller's file and line.
+template <typename Symbol, typename Block>
+void upload_unit_block(Symbol& symbol, const Block& block, cudaStream_t stream,
+                       std::source_location at = std::source_location::current()) {
+  check_cuda(cudaMemcpyToSymbolAsync(symbol, &block, sizeof(Block), 0, cudaMemcpyHostToDevice, stream),
+             at.file_name(), static_cast<int32_t>(at.line()));
+}
+
+// The launch of a unit with one kernel instance a damage type: its block
+// uploaded to its symbol, then, for n > 0 points, launch.template
+// operator()<N>() for the instance N of the block's damage type (nothing
+// for a type without one).
+template <typename Symbol, typename Block, typename Launch>
+void launch_unit_instance(Symbol& symbol, const Block& block, uint64_t n, cudaStream_t stream,
+                          Launch&& launch, std::source_location at = std::source_location::current()) {
+  upload_unit_block(symbol, block, stream, at);
+  if (n == 0) return;
+  launch_damage_instance(block.point.damage.type, launch);
+}
+
+// A unit's row of the dispatch table: its driver, the traits of material
+// type Type, whether a part's equation of state replaces the unit's mean
+// stress after it, and whether it has one kernel instance a damage type.
+template <MaterialDriver Driver, auto Type, bool TakesEos, bool DamageInstances>
+const MaterialUnitRow& unit_row() {
+  static const MaterialUnitRow row{Driver, material_unit_traits(static_cast<int32_t>(Type)), TakesEos,
+                                   DamageInstances};
+  return row;
 }
 
 // The driver steps around a unit's kernel, on the group's stream: the

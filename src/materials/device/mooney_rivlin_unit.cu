@@ -34,10 +34,7 @@ void launch_mat_mooney_rivlin(const int32_t* elem_fail, const double* strain,
                               double* stress, double* history, double* relax,
                               const MooneyRivlinUnitBlock& block, uint64_t nip, uint64_t n,
                               cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatMooneyRivlin, &block,
-                                     sizeof(MooneyRivlinUnitBlock), 0, cudaMemcpyHostToDevice,
-                                     stream),
-             __FILE__, __LINE__);
+  material::upload_unit_block(material::constMatMooneyRivlin, block, stream);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_mooney_rivlin>(
       "kernel_mat_mooney_rivlin", __FILE__, __LINE__, blocks_for(n, mooney_rivlin_block_threads),
@@ -58,9 +55,7 @@ cudaError_t run_material_mooney_rivlin(const MaterialGroupArrays& a, const Mater
 }
 
 const MaterialUnitRow& mooney_rivlin_unit_row() {
-  static const MaterialUnitRow row{run_material_mooney_rivlin,
-                                   material_unit_traits(material_type_mooney_rivlin), false, false};
-  return row;
+  return material::unit_row<run_material_mooney_rivlin, material_type_mooney_rivlin, false, false>();
 }
 
 void install_mooney_rivlin_unit() {

@@ -38,9 +38,7 @@ void launch_mat_trip(const int32_t* elem_fail, const int32_t* curve_head, const 
                      double* stress, const double* strain, const double* strain_inc,
                      double* history, double* shear, double* bulk, const TripUnitBlock& block,
                      uint64_t nip, uint64_t n, cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatTrip, &block, sizeof(TripUnitBlock), 0,
-                                     cudaMemcpyHostToDevice, stream),
-             __FILE__, __LINE__);
+  material::upload_unit_block(material::constMatTrip, block, stream);
   if (n == 0) return;
   launch_checked<material::kernel_mat_trip>("kernel_mat_trip", __FILE__, __LINE__,
                                             blocks_for(n, trip_block_threads), trip_block_threads,
@@ -67,9 +65,7 @@ cudaError_t run_material_trip(const MaterialGroupArrays& a, const MaterialGroupV
 }
 
 const MaterialUnitRow& trip_unit_row() {
-  static const MaterialUnitRow row{run_material_trip, material_unit_traits(material_type_trip),
-                                   false, false};
-  return row;
+  return material::unit_row<run_material_trip, material_type_trip, false, false>();
 }
 
 void install_trip_unit() { set_material_unit_row(material_type_trip, &trip_unit_row()); }

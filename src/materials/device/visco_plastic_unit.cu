@@ -50,13 +50,8 @@ void launch_mat_visco_plastic(int32_t* ip_fail, const int32_t* elem_fail, const 
                               const double* strain_inc, double* history, double* shear,
                               double* viscous, double* decay, const ViscoPlasticUnitBlock& block,
                               uint64_t nip, uint64_t n, cudaStream_t stream) {
-  check_cuda(cudaMemcpyToSymbolAsync(material::constMatViscoPlastic, &block,
-                                     sizeof(ViscoPlasticUnitBlock), 0, cudaMemcpyHostToDevice,
-                                     stream),
-             __FILE__, __LINE__);
-  if (n == 0) return;
   const uint64_t grid = blocks_for(n, visco_plastic_block_threads);
-  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatViscoPlastic, block, n, stream, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_visco_plastic<N>>(
         "kernel_mat_visco_plastic", __FILE__, __LINE__, grid, visco_plastic_block_threads, stream,
         ip_fail, elem_fail, curve_head, curve_points, stress, strain, strain_inc, history, shear,
@@ -85,9 +80,7 @@ cudaError_t run_material_visco_plastic(const MaterialGroupArrays& a, const Mater
 }
 
 const MaterialUnitRow& visco_plastic_unit_row() {
-  static const MaterialUnitRow row{run_material_visco_plastic,
-                                   material_unit_traits(material_type_visco_plastic), false, true};
-  return row;
+  return material::unit_row<run_material_visco_plastic, material_type_visco_plastic, false, true>();
 }
 
 void install_visco_plastic_unit() {

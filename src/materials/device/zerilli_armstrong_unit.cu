@@ -41,13 +41,8 @@ void launch_mat_za(int32_t* ip_fail, const int32_t* elem_fail, const double* str
                    const double* strain_inc, double* stress, double* history,
                    const ZerilliArmstrongUnitBlock& block, uint64_t nip, uint64_t n,
                    cudaStream_t stream) {
-  check_cuda(
-      cudaMemcpyToSymbolAsync(material::constMatZA, &block, sizeof(ZerilliArmstrongUnitBlock), 0,
-                              cudaMemcpyHostToDevice, stream),
-      __FILE__, __LINE__);
-  if (n == 0) return;
   const uint64_t grid = blocks_for(n, za_block_threads);
-  material::launch_damage_instance(block.point.damage.type, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatZA, block, n, stream, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_za<N>>("kernel_mat_za", __FILE__, __LINE__, grid,
                                                za_block_threads, stream, ip_fail, elem_fail, strain,
                                                strain_inc, stress, history, nip, n);
@@ -67,9 +62,7 @@ cudaError_t run_material_za(const MaterialGroupArrays& a, const MaterialGroupVal
 }
 
 const MaterialUnitRow& zerilli_armstrong_unit_row() {
-  static const MaterialUnitRow row{
-      run_material_za, material_unit_traits(material_type_zerilli_armstrong), true, true};
-  return row;
+  return material::unit_row<run_material_za, material_type_zerilli_armstrong, true, true>();
 }
 
 void install_zerilli_armstrong_unit() {

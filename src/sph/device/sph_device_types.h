@@ -45,6 +45,31 @@ struct SphGridParams {
 };
 static_assert(sizeof(SphGridParams) == 76, "the grid block is nineteen 4-byte fields");
 
+// The water entry lab's block (144 bytes, the constant block of its unit):
+// the grid block's nineteen fields in their places, then the basin. Slots
+// named are those of property set 1.
+struct SphWaterEntryParams {
+  SphGridParams grid;
+  float ref_sound_speed_copy;  // sqrt(slot 1 / slot 0) again
+  float const_12;              // 12
+  float const_6;               // 6
+  float layer_spacing;         // the current cell size / 5.2
+  float unused_24;
+  float basin_x_min;           // slot 10
+  float basin_x_max;           // slot 13
+  float basin_y_min;           // slot 11
+  float basin_y_max;           // slot 14
+  float basin_z_min;           // slot 12
+  float basin_z_max;           // slot 15
+  float face_code_x_min;       // slots 16 to 21
+  float face_code_x_max;
+  float face_code_y_min;
+  float face_code_y_max;
+  float face_code_z_min;
+  float face_code_z_max;
+};
+static_assert(sizeof(SphWaterEntryParams) == 144, "the water entry block is thirty-six 4-byte fields");
+
 inline constexpr uint32_t sph_block_size = 256;
 // The step estimate that stands for no limit, and the smallest one taken.
 inline constexpr float sph_no_step_limit = 1e15f;

@@ -66,8 +66,9 @@ const char* formulation_line(int32_t formulation) {
 
 }  // namespace
 
-SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d) {
+SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d, bool water_entry) {
   two_d_ = two_d;
+  water_entry_ = water_entry;
   folder_ = folder;
   info_path_ = folder + "sph.info";
   for (auto& t : timings_) t = std::make_unique<TimingRecord>(info_path_);
@@ -85,6 +86,8 @@ SphFluid::SphFluid(const SphCreateParam& param, const std::string& folder, bool 
   allocate();
   upload_initial(param);
   write_info();
+  // A fresh device holds a cleared block before the first upload.
+  if (water_entry_) wel::clear_block();
   // The two-dimensional module's kernels are two-dimensional whatever its
   // record says.
   if (two_d_) dimension_ = 2;
@@ -111,7 +114,10 @@ SphFluid::~SphFluid() {
                     a_.sorted_pressure, a_.sorted_energy, a_.sorted_sound_speed, a_.sorted_state, a_.sorted_material,
                     a_.viscosity_switch, a_.grad_vx,     a_.grad_vy,          a_.grad_vz,         a_.grad_rho,
                     a_.pos_old,      a_.ale_volume,       a_.ale_volume_old,  a_.renorm_diag,    a_.renorm_upper,
-                    a_.density_gradient, a_.free_surface};
+                    a_.density_gradient, a_.free_surface, a_.stress_a, a_.stress_b, a_.stress_a_old,
+                    a_.stress_b_old, a_.sorted_stress_a, a_.sorted_stress_b, a_.art_stress_a, a_.art_stress_b,
+                    a_.strain_rate_a, a_.strain_rate_b, a_.rotation_rate, a_.plastic_strain, a_.effective_stress,
+                    a_.jh_state, a_.solid_fail, a_.packed_stress};
   for (void* array : arrays) tracked_cuda_free(array, __FILE__, __LINE__);
   // The cache's blocks go back before a reset, which would take them away
   // from under it.
@@ -192,17 +198,29 @@ void SphFluid::allocate() {
   a_.sorted_sound_speed = floats(n);
   a_.sorted_state = words(n);
   a_.sorted_material = words(n);
-  if (formulation_ == 101) a_.viscosity_switch = floats(n);
-  if (formulation_ == 3)
+  // The water entry lab has the Renormalized Classic arrays only.
+  const int32_t arrays_of = water_entry_ ? 4 : formulation_;
+  if (arrays_of == 101) a_.viscosity_switch = floats(n);
+  if (arrays_of == 3)
     for (float** grad : {&a_.grad_vx, &a_.grad_vy, &a_.grad_vz, &a_.grad_rho}) *grad = floats(3 * n);
-  if (formulation_ == 4) {
+  if (arrays_of == 4) {
     for (float** matrix : {&a_.renorm_diag, &a_.renorm_upper, &a_.density_gradient}) *matrix = floats(3 * n);
     a_.free_surface = floats(n);
   }
-  if (formulation_ == 10) {
+  if (arrays_of == 10) {
     a_.pos_old = vec4();
     a_.ale_volume = floats(n);
     a_.ale_volume_old = floats(n);
+  }
+  if (arrays_of == 1000) {
+    for (SphVec4** v : {&a_.stress_a, &a_.stress_b, &a_.stress_a_old, &a_.stress_b_old, &a_.sorted_stress_a,
+                        &a_.sorted_stress_b, &a_.art_stress_a, &a_.art_stress_b, &a_.strain_rate_a, &a_.strain_rate_b,
+                        &a_.rotation_rate, &a_.jh_state})
+      *v = vec4();
+    a_.plastic_strain = floats(n);
+    a_.effective_stress = floats(n);
+    a_.solid_fail = words(n);
+    a_.packed_stress = floats(6 * n);
   }
   a_.n_particles = n_particles_;
   a_.n_cells = n_cells_;
@@ -244,7 +262,8 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     for (uint64_t i = 0; i < n; ++i) {
       const float* set = param.prop + static_cast<uint64_t>(param.geo[i] - 1) * sph_prop_width;
       sound_speed[i] = sph_reference_sound_speed(set);
-      if (static_cast<int32_t>(std::floor(set[sph_prop_eos_type])) == 4) {
+      // The water entry lab lights nothing and starts without energy.
+      if (!water_entry_ && static_cast<int32_t>(std::floor(set[sph_prop_eos_type])) == 4) {
         const float dx = param.coord[4 * i] - set[sph_prop_detonation_point];
         const float dy = param.coord[4 * i + 1] - set[sph_prop_detonation_point + 1];
         const float dz = param.coord[4 * i + 2] - set[sph_prop_detonation_point + 2];
@@ -257,10 +276,24 @@ void SphFluid::upload_initial(const SphCreateParam& param) {
     copy_to_device(a_.lighting_time, lighting_time.data(), 4 * n, __LINE__);
     copy_to_device(a_.energy, param.restart_flag != 0 ? param.eint : start_energy.data(), 4 * n, __LINE__);
     copy_to_device(a_.energy_old, start_energy.data(), 4 * n, __LINE__);
+    // The lab starts from the set-up's pressures.
+    if (water_entry_) copy_to_device(a_.pressure, param.pres, 4 * n, __LINE__);
     if (a_.viscosity_switch != nullptr) launch_set_mem_float(a_.viscosity_switch, 0.0f, n);
     for (float* grad : {a_.grad_vx, a_.grad_vy, a_.grad_vz, a_.grad_rho}) zero(grad, 3 * n);
     for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
     zero(a_.free_surface, n);
+    // Solid SPH starts without stress, plastic strain, damage or failure.
+    for (void* v : {static_cast<void*>(a_.stress_a), static_cast<void*>(a_.stress_b),
+                    static_cast<void*>(a_.stress_a_old), static_cast<void*>(a_.stress_b_old),
+                    static_cast<void*>(a_.sorted_stress_a), static_cast<void*>(a_.sorted_stress_b),
+                    static_cast<void*>(a_.art_stress_a), static_cast<void*>(a_.art_stress_b),
+                    static_cast<void*>(a_.strain_rate_a), static_cast<void*>(a_.strain_rate_b),
+                    static_cast<void*>(a_.rotation_rate), static_cast<void*>(a_.jh_state)})
+      zero(v, 4 * n);
+    for (void* v : {static_cast<void*>(a_.plastic_strain), static_cast<void*>(a_.effective_stress),
+                    static_cast<void*>(a_.solid_fail)})
+      zero(v, n);
+    zero(a_.packed_stress, 6 * n);
     if (a_.ale_volume != nullptr) {
       // The particle volume m / rho, from the host arrays (a restart's too).
       std::vector<float> volume(n);
@@ -303,9 +336,14 @@ void SphFluid::write_info() {
                                                 "  KESTOVA SPH 2D module activated\n\n",
                                                 "  KESTOVA SPH 3D module activated\n\n"};
   std::fprintf(f, "[ SPH MODULE ]\n\n");
-  if (dimension_ >= 1 && dimension_ <= 3) std::fputs(dimension_lines[dimension_ - 1], f);
-  std::fprintf(f, "[ SPH FORMULATION ]\n\n");
-  std::fputs(formulation_line(formulation_), f);
+  if (water_entry_) {
+    if (dimension_ == 2) std::fputs("  KESTOVA SPH WATER ENTRY LAB 2D module activated\n\n", f);
+    if (dimension_ == 3) std::fputs("  KESTOVA SPH WATER ENTRY LAB 3D module activated\n\n", f);
+  } else {
+    if (dimension_ >= 1 && dimension_ <= 3) std::fputs(dimension_lines[dimension_ - 1], f);
+    std::fprintf(f, "[ SPH FORMULATION ]\n\n");
+    std::fputs(formulation_line(formulation_), f);
+  }
   std::fprintf(f, "[ GPU DEVICE(S) IN USE ]\n\n");
   int current = 0;
   check_cuda(cudaGetDevice(&current), __FILE__, __LINE__);
@@ -324,7 +362,7 @@ void SphFluid::print_timing(bool head) const {
                  "\n  --------------------------------------------------------------------\n"
                  "  MODULE                     TOTAL     COMPUTE        SEND     RECEIVE\n"
                  "  --------------------------------------------------------------------\n");
-  std::fprintf(f, "  %-22s%10.3f\n", "SPH", static_cast<double>(sum));
+  std::fprintf(f, "  %-22s%10.3f\n", water_entry_ ? "SPH Water entry lab" : "SPH", static_cast<double>(sum));
   std::fclose(f);
   static const char* const names[] = {"sort", "density", "momentum", "integration"};
   for (int32_t k = 0; k < 4; ++k) timings_[k]->write(names[k]);
@@ -469,12 +507,16 @@ void SphFluid::prepare_grid(const SphStepParam& step) {
 
 void SphFluid::advance(const SphStepParam& step) {
   prepare_grid(step);
-  if (two_d_)
+  if (water_entry_)
+    chain_water_entry(step);
+  else if (two_d_)
     chain_classic(step);
   else if (formulation_ == 101)
     chain_symplectic(step);
   else if (formulation_ == 10)
     chain_ale(step);
+  else if (formulation_ == 1000)
+    chain_solid(step);
   else
     chain_classic(step);
 }
@@ -580,13 +622,109 @@ void SphFluid::chain_ale(const SphStepParam& step) {
   *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n_particles_, allocator_, nullptr);
 }
 
+void SphFluid::chain_solid(const SphStepParam& step) {
+  // Its kernels charge no timing record.
+  const SphStepClock clock{step.dt, step.dt_prev, step.time};
+  const uint64_t n = n_particles_;
+  launch_sph_step1(a_, clock, dimension_);
+  launch_sph_calculate_hash(a_, grid_params_);
+  sort_by_key_on_stream(a_.hash, a_.particle_index, n_particles_, allocator_, nullptr);
+  launch_sph_reorder_and_cell_start(a_);
+  zero(a_.xsph_sum, 4 * n);
+  zero(a_.force, 4 * n);
+  zero(a_.density_rate, n);
+  zero(a_.energy_rate, n);
+  for (void* v : {static_cast<void*>(a_.strain_rate_a), static_cast<void*>(a_.strain_rate_b),
+                  static_cast<void*>(a_.rotation_rate)})
+    zero(v, 4 * n);
+  launch_sph_artificial_stress(a_, dimension_);
+  launch_sph_flux(a_, grid_params_, step.dt, dimension_);
+  *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
+  launch_sph_step2(a_, clock, dimension_);
+  launch_sph_jaumann(a_, step.dt, dimension_);
+  launch_sph_material(a_, clock, dimension_);
+  launch_sph_time_step(a_);
+  *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n, allocator_, nullptr);
+}
+
+SphWaterEntryParams SphFluid::water_entry_block(const SphStepParam& step) const {
+  SphWaterEntryParams b{};
+  b.grid = grid_params_;
+  const float* set = step.prop;
+  b.ref_sound_speed_copy = sph_reference_sound_speed(set);
+  b.const_12 = 12.0f;
+  b.const_6 = 6.0f;
+  b.layer_spacing = cell_size_ / 5.2f;
+  b.basin_x_min = set[10];
+  b.basin_y_min = set[11];
+  b.basin_z_min = set[12];
+  b.basin_x_max = set[13];
+  b.basin_y_max = set[14];
+  b.basin_z_max = set[15];
+  float* codes[6] = {&b.face_code_x_min, &b.face_code_x_max, &b.face_code_y_min,
+                     &b.face_code_y_max, &b.face_code_z_min, &b.face_code_z_max};
+  for (int32_t k = 0; k < 6; ++k) *codes[k] = set[16 + k];
+  return b;
+}
+
+void SphFluid::chain_water_entry(const SphStepParam& step) {
+  const SphStepClock clock{step.dt, step.dt_prev, step.time};
+  const uint64_t n = n_particles_;
+  {
+    Timed timed(timings_[sph_timing_density]->compute);
+    wel::launch_sph_integration_step1(a_, clock, dimension_, symmetry_plane_);
+  }
+  {
+    Timed timed(timings_[sph_timing_sort]->compute);
+    wel::launch_sph_calculate_hash(a_, water_entry_block(step));
+    {
+      Timed receive(timings_[sph_timing_sort]->receive);
+      sort_by_key_on_stream(a_.hash, a_.particle_index, n_particles_, allocator_, nullptr);
+    }
+    launch_sph_reorder_and_cell_start(a_);
+  }
+  {
+    Timed timed(timings_[sph_timing_momentum]->compute);
+    zero(a_.xsph_sum, 4 * n);
+    zero(a_.force, 4 * n);
+    zero(a_.density_rate, n);
+    zero(a_.energy_rate, n);
+    for (float* matrix : {a_.renorm_diag, a_.renorm_upper, a_.density_gradient}) zero(matrix, 3 * n);
+    zero(a_.free_surface, n);
+    wel::launch_sph_renormalized(a_, grid_params_, dimension_);
+    wel::launch_eigen_symmetric_matrix(a_);
+    wel::launch_inverse_symmetric_matrix(a_, dimension_);
+    wel::launch_sph_density_grad_renormalized(a_, dimension_);
+    zero(a_.xsph_sum, 4 * n);
+    zero(a_.force, 4 * n);
+    zero(a_.density_rate, n);
+    zero(a_.energy_rate, n);
+    wel::launch_sph_momentum_renormalized(a_, step.dt, dimension_);
+    *step.energy_increment = reduce_sum_float(a_.reduce_buffer, n, allocator_, nullptr);
+  }
+  Timed timed(timings_[sph_timing_integration]->compute);
+  wel::launch_sph_integration_step2(a_, clock, dimension_, symmetry_plane_);
+  *step.dt_sph = reduce_extreme_float_second(a_.reduce_buffer, n, allocator_, nullptr);
+}
+
 void SphFluid::download(const SphStepParam& step) {
   Timed timed(timings_[sph_timing_integration]->receive);
   const uint64_t n = n_particles_;
   copy_to_host(step.coord, a_.pos, 4 * static_cast<uint64_t>(len_pos_), __LINE__);
   copy_to_host(step.velo, a_.vel, 4 * static_cast<uint64_t>(len_vel_), __LINE__);
   copy_to_host(step.pres, a_.pressure, 4 * n, __LINE__);
-  if (formulation_ == 4) copy_to_host(step.free_surface, a_.free_surface, 4 * n, __LINE__);
+  if (formulation_ == 4 || water_entry_) copy_to_host(step.free_surface, a_.free_surface, 4 * n, __LINE__);
+  // Solid SPH: the stresses and histories come down only when the result
+  // output is due; the failure flags then pass through `fail` and the last
+  // third of the histories, and the state flags below replace them.
+  if (formulation_ == 1000 && !water_entry_ && step.out_accum[0] + step.dt >= step.out_interval[0]) {
+    launch_pack_stress(a_);
+    copy_to_host(step.stress, a_.packed_stress, 24 * n, __LINE__);
+    copy_to_host(step.history, a_.plastic_strain, 4 * n, __LINE__);
+    copy_to_host(step.history + n, a_.effective_stress, 4 * n, __LINE__);
+    copy_to_host(step.fail, a_.solid_fail, 4 * n, __LINE__);
+    for (uint64_t k = 0; k < n; ++k) step.history[2 * n + k] = static_cast<float>(step.fail[k]);
+  }
   copy_to_host(step.density, a_.rho, 4 * n, __LINE__);
   copy_to_host(step.eint, a_.energy, 4 * n, __LINE__);
   copy_to_host(step.fail, a_.state, 4 * n, __LINE__);

@@ -22,8 +22,9 @@
 
 class SphFluid {
  public:
-  // two_d: the two-dimensional module (Sph2D below).
-  SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d = false);
+  // two_d: the two-dimensional module (Sph2D below); water_entry: the water
+  // entry lab (SphWaterEntryLab below).
+  SphFluid(const SphCreateParam& param, const std::string& folder, bool two_d = false, bool water_entry = false);
   ~SphFluid();
   SphFluid(const SphFluid&) = delete;
   SphFluid& operator=(const SphFluid&) = delete;
@@ -75,8 +76,16 @@ class SphFluid {
   // ALE-SPH: the rates of the current state, then its two halves.
   void ale_rates(const SphStepParam& step);
   void chain_ale(const SphStepParam& step);
+  // Solid SPH: predictor, grid, artificial stress, flux, corrector, stress
+  // turn and material update, step estimates.
+  void chain_solid(const SphStepParam& step);
+  // The water entry lab: the Renormalized Classic chain with the lab's
+  // unit, its block made from the grid and set 1.
+  void chain_water_entry(const SphStepParam& step);
+  SphWaterEntryParams water_entry_block(const SphStepParam& step) const;
 
   bool two_d_ = false;
+  bool water_entry_ = false;
   uint32_t n_particles_ = 0;
   int32_t n_prop_sets_ = 0;
   uint32_t n_cells_ = 0;
@@ -110,6 +119,14 @@ class Sph2D : public SphFluid {
   Sph2D(const SphCreateParam& param, const std::string& folder) : SphFluid(param, folder, true) {}
 };
 
+// The water entry lab: a basin computed with the Renormalized Classic
+// formulation whatever the record's formulation, in two (x-z plane) or
+// three dimensions, with absorbing layers and walls at its faces.
+class SphWaterEntryLab : public SphFluid {
+ public:
+  SphWaterEntryLab(const SphCreateParam& param, const std::string& folder) : SphFluid(param, folder, false, true) {}
+};
+
 // The module's timing records, in the order of the table.
 enum SphTiming : int32_t { sph_timing_sort = 0, sph_timing_density, sph_timing_momentum, sph_timing_integration };
 
@@ -117,3 +134,5 @@ enum SphTiming : int32_t { sph_timing_sort = 0, sph_timing_density, sph_timing_m
 inline SphFluid* sph_fluid_instance = nullptr;
 // The single two-dimensional instance, null until created.
 inline Sph2D* sph_2d_instance = nullptr;
+// The single water entry lab, null until created.
+inline SphWaterEntryLab* sph_water_entry_lab_instance = nullptr;

@@ -72,6 +72,28 @@ struct SphKernelArrays {
   SphVec4* pos_old = nullptr;
   float* ale_volume = nullptr;
   float* ale_volume_old = nullptr;
+  // Solid SPH only: the deviatoric stress (xx, yy, zz, 0 and xy, yz, xz, 0),
+  // its start-of-step values and its cell-sorted copy; the artificial
+  // stress in cell order; the strain and rotation rates of the step; the
+  // plastic strain, equivalent stress, JH ceramic state (bulking pressure,
+  // last equivalent stress, damage, -) and solid failure flag; the total
+  // stress in six blocks of N for the host.
+  SphVec4* stress_a = nullptr;
+  SphVec4* stress_b = nullptr;
+  SphVec4* stress_a_old = nullptr;
+  SphVec4* stress_b_old = nullptr;
+  SphVec4* sorted_stress_a = nullptr;
+  SphVec4* sorted_stress_b = nullptr;
+  SphVec4* art_stress_a = nullptr;
+  SphVec4* art_stress_b = nullptr;
+  SphVec4* strain_rate_a = nullptr;
+  SphVec4* strain_rate_b = nullptr;
+  SphVec4* rotation_rate = nullptr;
+  float* plastic_strain = nullptr;
+  float* effective_stress = nullptr;
+  SphVec4* jh_state = nullptr;
+  uint32_t* solid_fail = nullptr;
+  float* packed_stress = nullptr;
   uint32_t n_particles = 0;
   uint32_t n_cells = 0;
 };
@@ -157,3 +179,57 @@ void launch_sph_integration_acc(const SphKernelArrays& a, const SphStepClock& cl
                                 int32_t symmetry_plane);
 
 void launch_sph_emitter(const SphKernelArrays& a, const SphStepClock& clock);
+
+// Solid SPH (its unit uploads the step's grid block with the flux): the two
+// leapfrog halves (dimensions 2 and 3 only), the artificial stress in cell
+// order, the flux sums (clears reduce_buffer first), the co-rotational
+// stress update, the material update with pressure and sound speed
+// (dimensions 2 and 3 only), the step estimates and the six-block stress.
+void launch_sph_step1(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension);
+void launch_sph_step2(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension);
+void launch_sph_artificial_stress(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_flux(const SphKernelArrays& a, const SphGridParams& grid_params, float dt, int32_t dimension);
+void launch_sph_jaumann(const SphKernelArrays& a, float dt, int32_t dimension);
+void launch_sph_material(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension);
+void launch_sph_time_step(const SphKernelArrays& a);
+void launch_pack_stress(const SphKernelArrays& a);
+
+// The water entry lab's unit: the Renormalized Classic twins (Wendland C2
+// kernel, every matrix kept, the x-z plane in two dimensions), the cell
+// numbers (which upload the lab's block, its only upload), and the
+// leapfrog twins with the basin's absorbing layers and walls (dimensions 2
+// and 3 only; each followed by its ghost mirror when symmetry_plane > 0).
+namespace wel {
+void launch_sph_renormalized(const SphKernelArrays& a, const SphGridParams& grid_params, int32_t dimension);
+void launch_eigen_symmetric_matrix(const SphKernelArrays& a);
+void launch_inverse_symmetric_matrix(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_density_grad_renormalized(const SphKernelArrays& a, int32_t dimension);
+void launch_sph_momentum_renormalized(const SphKernelArrays& a, float dt, int32_t dimension);
+void launch_sph_calculate_hash(const SphKernelArrays& a, const SphWaterEntryParams& block);
+void launch_sph_integration_step1(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension,
+                                  int32_t symmetry_plane);
+void launch_sph_integration_step2(const SphKernelArrays& a, const SphStepClock& clock, int32_t dimension,
+                                  int32_t symmetry_plane);
+// Clears the unit's block, as a device holds it before any upload.
+void clear_block();
+// The absorbing factor of a position: 1 outside the layers of the faces of
+// code 1, min(1, sin^2(pi d / 2L)) at distance d < L = 20 layer_spacing
+// from the nearest one (the y faces not in the x-z plane of a planar lab;
+// the top face never).
+__host__ __device__ inline bool face_has_code(float code, int32_t wanted) {
+  return static_cast<int32_t>(code) == wanted;
+}
+__host__ __device__ inline float absorbing_factor(const SphWaterEntryParams& b, float x, float y, float z,
+                                                  bool planar) {
+  float d = 1e15f;
+  if (face_has_code(b.face_code_x_min, 1)) d = fminf(d, fabsf(x - b.basin_x_min));
+  if (face_has_code(b.face_code_x_max, 1)) d = fminf(d, fabsf(x - b.basin_x_max));
+  if (!planar && face_has_code(b.face_code_y_min, 1)) d = fminf(d, fabsf(y - b.basin_y_min));
+  if (!planar && face_has_code(b.face_code_y_max, 1)) d = fminf(d, fabsf(y - b.basin_y_max));
+  if (face_has_code(b.face_code_z_min, 1)) d = fminf(d, fabsf(z - b.basin_z_min));
+  const float layer = 20.0f * b.layer_spacing;
+  if (!(d < layer)) return 1.0f;
+  const float s = sinf(3.14159265f * d / (2.0f * layer));
+  return fminf(1.0f, s * s);
+}
+}  // namespace wel

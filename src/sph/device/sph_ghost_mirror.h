@@ -42,3 +42,14 @@ __device__ inline void sph_mirror_half_step(const SphKernelArrays& a, int32_t pl
   a.rho_old[i] = a.rho_old[j];
   a.energy_old[i] = a.energy_old[j];
 }
+
+// The thread's ghost after a second half step: its parent's mirrored
+// position and velocity, densities, energy, pressure and sound speed.
+__device__ inline void sph_mirror_full_step(const SphKernelArrays& a, int32_t plane) {
+  const uint32_t i = sph_thread_index();
+  const int64_t j = sph_ghost_parent(a, i);
+  if (j < 0) return;
+  a.pos[i] = sph_mirror(a.pos[j], plane);
+  a.vel[i] = sph_mirror(a.vel[j], plane);
+  sph_mirror_scalars(a, i, j);
+}

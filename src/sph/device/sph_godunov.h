@@ -12,8 +12,11 @@
 // are the field's gradient at i and at j times the half distance towards
 // the midpoint, delta the jump phi_j - phi_i. A limited slope s is kept on
 // both sides unless it overshoots the jump; then half the jump goes to the
-// side of the larger increment (nothing when s is 0, the first-order
-// scheme).
+// side of the steeper increment (nothing when s is 0, the first-order
+// scheme). The choice by magnitude, for rising and falling fields alike,
+// makes the two particles of a pair, each solving the pair's problem from
+// its own side, put the half jump on the same particle: their interface
+// states, and so their pair forces, agree.
 struct SphReconstruction {
   float left = 0.0f;   // increment added to phi_i
   float right = 0.0f;  // increment taken from phi_j
@@ -32,7 +35,7 @@ __host__ __device__ inline SphReconstruction sph_reconstruct(float a, float b, f
   if (keep) {
     r.left = r.right = s;
   } else if (s != 0.0f) {
-    if (a > b)
+    if (fabsf(a) > fabsf(b))
       r.left = 0.5f * delta;
     else
       r.right = 0.5f * delta;

@@ -182,14 +182,7 @@ __global__ void kernel_sph_ghost_symmetry_step1(SphKernelArrays a, int32_t plane
 
 // After the second half (and the symplectic acceleration): position and
 // velocity.
-__global__ void kernel_sph_ghost_symmetry_step2(SphKernelArrays a, int32_t plane) {
-  const uint32_t i = sph_thread_index();
-  const int64_t j = sph_ghost_parent(a, i);
-  if (j < 0) return;
-  a.pos[i] = sph_mirror(a.pos[j], plane);
-  a.vel[i] = sph_mirror(a.vel[j], plane);
-  sph_mirror_scalars(a, i, j);
-}
+__global__ void kernel_sph_ghost_symmetry_step2(SphKernelArrays a, int32_t plane) { sph_mirror_full_step(a, plane); }
 
 __global__ void kernel_sph_ghost_symmetry_density(SphKernelArrays a) {
   const uint32_t i = sph_thread_index();

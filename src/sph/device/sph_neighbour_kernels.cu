@@ -75,6 +75,10 @@ __global__ void kernel_sph_reorder_data_and_find_cell_start(SphKernelArrays a) {
   a.sorted_sound_speed[s] = a.sound_speed[k];
   a.sorted_state[s] = a.state[k];
   a.sorted_material[s] = a.material_index[k];
+  if (a.sorted_stress_a != nullptr) {
+    a.sorted_stress_a[s] = a.stress_a[k];
+    a.sorted_stress_b[s] = a.stress_b[k];
+  }
 }
 }  // namespace
 KESTOVA_BARRIER_KERNEL(kernel_sph_reorder_data_and_find_cell_start<sph_block_size>);

@@ -140,7 +140,8 @@ __device__ inline void sph_for_each_neighbour(const SphKernelArrays& a, const Sp
 // viscosity, density rate); switched (the symplectic acceleration: the
 // artificial viscosity scaled by the pair's mean switch, neither laminar
 // viscosity nor density rate); surface tension (no laminar viscosity, a
-// cohesion pull out to 4 h among active particles only); multifluid (no
+// cohesion pull out to 4 h among active particles only, its work drawn
+// from the internal energy); multifluid (no
 // laminar viscosity, a repulsion across fluids of different reference
 // density, XSPH within one fluid only); ALE (no laminar viscosity, a
 // density diffusion 0.02 h c (rho_i - rho_j)(x_ij . g) / eps in the density
@@ -197,10 +198,17 @@ __device__ inline void sph_momentum_sums(const SphKernelArrays& a, const SphGrid
       a, g, i, pi,
       [&](uint32_t j, const SphPair& pair) {
         if (tension) {
-          const float pull = tension_s * sph_cohesion_kernel<D>(pair.r, pair.h);
+          // The pair's cohesion force is s W2 x_ij times the pair's reduced
+          // mass 2 m_i m_j / (m_i + m_j): equal and opposite whatever the
+          // masses (for equal masses each is pulled with s W2 r). Its work
+          // on the pair's motion is taken from the pair's internal energy,
+          // half from each, so that the cohesion creates no energy.
+          const SphVec4 vj = a.sorted_vel[j];
+          const float pull = tension_s * sph_cohesion_kernel<D>(pair.r, pair.h) * (2.0f * vj.w / (vi.w + vj.w));
           ax -= pull * pair.dx;
           ay -= pull * pair.dy;
           az -= pull * pair.dz;
+          e_rate += 0.5f * pull * (pair.dx * (vi.x - vj.x) + pair.dy * (vi.y - vj.y) + pair.dz * (vi.z - vj.z));
           // Beyond the spline's support only the cohesion acts.
           if (!(pair.r < 2.0f * pair.h)) return;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,9 @@ inline ChildRun run_in_child(const std::function<void()>& body) {
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, STDOUT_FILENO);
     ::dup2(fd, STDERR_FILENO);
+    // No OpenMP thread of the parent lives in the child: one thread (see
+    // the set-up runs' child).
+    omp_set_num_threads(1);
     body();
     std::fflush(stdout);
     _exit(0);

@@ -69,10 +69,10 @@ TEST_F(SphFluidModule, CreationRefusesWhatThisBuildCannotRun) {
   };
   const Case cases[] = {
       {SphModuleKind::fluid, 7, 3, true, " Error: SPH formulation 7 is not available in this build"},
-      {SphModuleKind::fluid, 1000, 3, true, " Error: SPH formulation 1000 is not available in this build"},
+      {SphModuleKind::fluid, 1000, 1, true, "an SPH module of dimension 1 cannot be integrated"},
       {SphModuleKind::fluid, 1, 1, true, "an SPH module of dimension 1 cannot be integrated"},
-      {SphModuleKind::water_entry_lab, 1, 3, true, "water entry lab module (GPU) is not available in this build"},
-      {SphModuleKind::two_d, 1000, 2, true, " Error: SPH formulation 1000 is not available in this build"},
+      {SphModuleKind::water_entry_lab, 4, 1, true, "an SPH module of dimension 1 cannot be integrated"},
+      {SphModuleKind::two_d, 11, 2, true, " Error: SPH formulation 11 is not available in this build"},
       {SphModuleKind::fluid, 1, 3, false,
        "\n Error: All CUDA 1.3 (or higher) capable devices are either busy or unavailable.\n"},
   };

@@ -90,6 +90,40 @@ TEST_F(SphFormulationRun, WaterAtRestKeepsTheBalance) {
 
 namespace {
 
+TEST_F(SphFormulationRun, SurfaceTensionKeepsMomentumAndTheBalanceWithUnequalMasses) {
+  // Two blocks of particles of different masses pulled together by the
+  // cohesion in free space: no outside force, so the total momentum stays
+  // 0 and kinetic plus internal energy stay at their start value 0.
+  copy_deck("cohesion_blocks.k", "sph");
+  const RunResult r = run({"i=cohesion_blocks.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(read(folder_ / "sph.info").find("  Surface tension formulation\n"), std::string::npos);
+  // part.out: part rows 1 and 2 and the TOTAL row 0 (mass, kinetic energy,
+  // centre-of-gravity velocity).
+  double moved = 0.0, total_momentum = 0.0, t_end = 0.0, vx[3] = {};
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "part.out"))) {
+    const int id = static_cast<int>(row[1]);
+    ASSERT_TRUE(id >= 0 && id <= 2);
+    vx[id] = row[12];
+    t_end = row[0];
+    if (id == 0) {
+      total_momentum = row[3] * std::sqrt(row[12] * row[12] + row[13] * row[13] + row[14] * row[14]);
+    } else {
+      moved = row[3] * std::fabs(row[12]);  // each block's momentum along x at the row
+    }
+  }
+  ASSERT_GT(t_end, 0.049);
+  EXPECT_GT(vx[1], 0.1) << "the coarse block is pulled right";
+  EXPECT_LT(vx[2], -0.1) << "the fine block is pulled left";
+  EXPECT_LE(total_momentum, 1e-5 * moved) << "equal and opposite pair forces";
+  const auto rows = kestova_run::number_rows(read(folder_ / "energy.out"));
+  ASSERT_GT(rows.size(), 20u);
+  double largest_kinetic = 0.0;
+  for (const auto& row : rows) largest_kinetic = std::max(largest_kinetic, row[7]);
+  EXPECT_GT(largest_kinetic, 10.0);
+  for (const auto& row : rows) EXPECT_LE(std::fabs(row[25]), 0.01 * largest_kinetic) << row[0];
+}
+
 TEST_F(SphFormulationRun, TwoDimensionalColumnFallsFreelyOnEveryThreadCount) {
   // The dam-break column as a two-dimensional layer (formulation field 24)
   // under gravity along -y, in no contact: its internal forces cancel, so

@@ -27,12 +27,20 @@ TEST(SphGodunovReconstruction, LimitedSlopesAtTheMidpoint) {
       {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, "no gradients"},
       {3.0f, 2.0f, 1.0f, 0.5f, 0.0f, "an overshooting slope: half the jump on the larger side"},
       {2.0f, 3.0f, 1.0f, 0.0f, 0.5f, "an overshooting slope, the larger side j"},
+      {-3.0f, -2.0f, -1.0f, -0.5f, 0.0f, "a falling overshoot: half the jump on the steeper side i"},
+      {-2.0f, -3.0f, -1.0f, 0.0f, -0.5f, "a falling overshoot, the steeper side j"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const SphReconstruction r = sph_reconstruct(c.a, c.b, c.delta);
     EXPECT_FLOAT_EQ(r.left, c.left);
     EXPECT_FLOAT_EQ(r.right, c.right);
+    // The same pair seen from j: its increments are b and a with the signs
+    // of its own direction, the jump reversed. Both must give particle i
+    // and particle j the same states.
+    const SphReconstruction m = sph_reconstruct(-c.b, -c.a, -c.delta);
+    EXPECT_EQ(m.left, -r.right) << "j's state seen from j";
+    EXPECT_EQ(m.right, -r.left) << "i's state seen from j";
   }
 }
 
@@ -103,41 +111,58 @@ TEST_F(SphGodunovSums, UniformFlowHasNoRatesAndNoInteriorForce) {
   EXPECT_GT(std::fabs(force[0].x), 10.0 * 1e-4 * scale) << "a corner is pushed out";
 }
 
-TEST_F(SphGodunovSums, PairForcesCancelInARandomCloudOfOneState) {
-  // Random positions and masses, one pressurised state: every pair's
-  // interface pressure is the same, and the pair forces are equal and
-  // opposite. (Where the limiter gives half a jump to one side only, the
-  // two particles of a pair solve slightly different problems: the scheme
-  // then conserves momentum only to about 1e-3 of the force magnitudes.)
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  Particles p(water_set(0.1f));
-  const int n = 300;
-  for (int k = 0; k < n; ++k)
-    p.add(unit(random), unit(random), unit(random), 0.08f + 0.04f * unit(random), 0.3f, 0.2f, -0.1f,
-          0.5f + unit(random), 1004.0f, k % 41 == 7 ? 1 : 0);
-  SphFluid& m = make(p.create(0.2f, -1, 3));
-  std::vector<float> c(n, 1500.0f);
-  to_device(m.arrays().sound_speed, c);
-  first_grid(m, p);
-  launch_sph_gradient(m.arrays(), m.grid_params(), 3);
-  launch_sph_momentum_godunov(m.arrays(), m.grid_params(), 1e-5f, 3);
-  const auto force = from_device(m.arrays().force, n);
-  double sum[3] = {}, magnitude = 0.0;
-  int interacting = 0;
-  for (int k = 0; k < n; ++k) {
-    if (p.fail[k] != 0) {
-      EXPECT_EQ(force[k].x, 0.0f) << "a removed particle gets nothing";
-      continue;
+TEST_F(SphGodunovSums, PairForcesCancelInARandomCloud) {
+  // Random positions and masses: each particle of a pair solves the pair's
+  // Riemann problem from its own side, and the two must find the same
+  // interface pressure, so that the pair forces are equal and opposite. In
+  // a disordered flow the limiter often gives half a jump to one side.
+  struct Case {
+    bool disordered;  // random velocities and densities, else one state
+    const char* why;
+  };
+  const Case cases[] = {
+      {false, "one pressurised state moving as one"},
+      {true, "random velocities and densities: overshooting slopes"},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.why);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    Particles p(water_set(0.1f));
+    const int n = 300;
+    for (int k = 0; k < n; ++k) {
+      const float x = unit(random), y = unit(random), z = unit(random), h = 0.08f + 0.04f * unit(random);
+      const float m = 0.5f + unit(random);
+      if (cs.disordered)
+        p.add(x, y, z, h, unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f, m,
+              995.0f + 10.0f * unit(random), k % 41 == 7 ? 1 : 0);
+      else
+        p.add(x, y, z, h, 0.3f, 0.2f, -0.1f, m, 1004.0f, k % 41 == 7 ? 1 : 0);
     }
-    sum[0] += force[k].x;
-    sum[1] += force[k].y;
-    sum[2] += force[k].z;
-    magnitude += std::fabs(force[k].x) + std::fabs(force[k].y) + std::fabs(force[k].z);
-    if (force[k].x != 0.0f) ++interacting;
+    SphFluid& m = make(p.create(0.2f, -1, 3));
+    std::vector<float> c(n, 1500.0f);
+    to_device(m.arrays().sound_speed, c);
+    first_grid(m, p);
+    launch_sph_gradient(m.arrays(), m.grid_params(), 3);
+    launch_sph_momentum_godunov(m.arrays(), m.grid_params(), 1e-5f, 3);
+    const auto force = from_device(m.arrays().force, n);
+    double sum[3] = {}, magnitude = 0.0;
+    int interacting = 0;
+    for (int k = 0; k < n; ++k) {
+      if (p.fail[k] != 0) {
+        EXPECT_EQ(force[k].x, 0.0f) << "a removed particle gets nothing";
+        continue;
+      }
+      sum[0] += force[k].x;
+      sum[1] += force[k].y;
+      sum[2] += force[k].z;
+      magnitude += std::fabs(force[k].x) + std::fabs(force[k].y) + std::fabs(force[k].z);
+      if (force[k].x != 0.0f) ++interacting;
+    }
+    EXPECT_GT(interacting, n / 2);
+    for (double s : sum) EXPECT_NEAR(s, 0.0, 1e-5 * magnitude) << "equal and opposite pair forces";
+    module_.reset();
   }
-  EXPECT_GT(interacting, n / 2);
-  for (double s : sum) EXPECT_NEAR(s, 0.0, 1e-5 * magnitude) << "equal and opposite pair forces";
 }
 
 TEST_F(SphGodunovSums, TheStepRunsTheGradientBeforeTheRiemannSums) {

@@ -50,17 +50,26 @@ TEST_F(SphMomentumVariants, SurfaceTensionPullsAPairBeyondTheSupport) {
     const auto xsph = from_device(m.arrays().xsph_sum, 2);
     const double r = double(p.coord[4]) - p.coord[0];  // as the floats hold it
     const double pull = c.pulls ? s * cohesion_kernel(r, h) * r : 0.0;
-    // Each is pulled towards the other with s W2 r, times its own mass.
-    EXPECT_NEAR(force[0].x, 2.0 * pull, 1e-5 * pull);
-    EXPECT_NEAR(force[1].x, -3.0 * pull, 1e-5 * pull);
+    // Each is pulled towards the other with s W2 r times the pair's reduced
+    // mass 2 m_i m_j / (m_i + m_j) = 2.4: equal and opposite forces.
+    EXPECT_NEAR(force[0].x, 2.4 * pull, 1e-5 * pull);
+    EXPECT_NEAR(force[1].x, -2.4 * pull, 1e-5 * pull);
+    EXPECT_NEAR(double(force[0].x) + force[1].x, 0.0, 1e-6 * pull) << "momentum kept";
     if (c.pulls) {
       EXPECT_GT(force[0].x, 0.0f);
+    }
+    // The pair approaches at 0.6: the cohesion's power on the motion,
+    // F_0 v_0 + F_1 v_1, is drawn from the two internal energies.
+    const double power = double(force[0].x) * 0.3 + double(force[1].x) * -0.3;
+    EXPECT_NEAR(2.0 * e_rate[0] + 3.0 * e_rate[1], -power, 1e-5 * std::fabs(power) + 1e-12);
+    if (c.pulls) {
+      EXPECT_LT(e_rate[0], 0.0f);
+      EXPECT_NEAR(e_rate[0] * 2.0 / 3.0, e_rate[1], 1e-5 * std::fabs(e_rate[1])) << "shared by the masses";
     }
     for (int k = 0; k < 2; ++k) {
       EXPECT_EQ(force[k].y, 0.0f);
       EXPECT_EQ(force[k].w, 0.0f) << "no density rate";
       EXPECT_EQ(rate[k], 0.0f);
-      EXPECT_EQ(e_rate[k], 0.0f) << "the cohesion does no work on the energy";
       EXPECT_EQ(xsph[k].x, 0.0f);
     }
     module_.reset();
