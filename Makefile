@@ -264,6 +264,7 @@ bench-detonation: build
 bench: bench-particles-device
 bench-particles-device: build
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-device 1000000 20 device
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph-device 100000 20 sph-device
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation-device 200000 1e-8 1,$$(nproc) --device
 
 # The plate-impulse benchmark, part of make bench: the blast deck of make

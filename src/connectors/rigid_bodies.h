@@ -47,6 +47,10 @@ void rigid_body_constraints();
 enum class RigidBodyPhase : int32_t { every_step = 0, first_step = 1 };
 void rigid_body_step(RigidBodyPhase phase);
 
+// Whether a prescribed motion entry of rigid body b acts in the step from
+// the current time (the entries the rigid-body motion of the step obeys).
+bool rigid_body_prescribed_in_step(int32_t b);
+
 // *RIGID_BODY_JOINT: checks the entries, resolves their bodies (which then
 // move their nodes by velocity), writes the joint records, "[ RIGID BODY
 // JOINTS ]" and the title block of "rigid_body_joint.out". Needs the

@@ -624,6 +624,14 @@ void rigid_body_motion(int32_t phase) {
 
 }  // namespace
 
+bool rigid_body_prescribed_in_step(int32_t b) {
+  if (n_rigid_presc == 0 || time_step == 0.0) return false;
+  for (int32_t k = 1; k <= 6; ++k)
+    for (int32_t i = first_entry(b, k); i < after_entry(b, k); ++i)
+      if (active(entry(i), sim_time, time_step)) return true;
+  return false;
+}
+
 void rigid_body_step(RigidBodyPhase phase) {
   if (n_rigid_bodies == 0) return;
   timer_start(timer_rigid_body);

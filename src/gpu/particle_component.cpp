@@ -1,4 +1,5 @@
 // The GPU particle component (particles_component.h).
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "gpu/particle_setup.h"
 #include "gpu/particles_component.h"
 #include "gpu/thread_worker.h"
+#include "state/run_control.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ enum StepArray {
   step_velo = 2,
   step_force = 3,
   step_thermal = 4,
+  step_sph = 5,
   step_eint = 10,
   step_flow_air = 11,
   step_kinetic_air = 12,
@@ -48,6 +51,63 @@ enum StepArray {
 template <typename T>
 T* step_array(const ParticlesPPCollisionParam& r, StepArray k) {
   return static_cast<T*>(r.arrays[k]);
+}
+
+// Words of an SPH-type sub-domain record (100 integers, counted from 1) and
+// of a curve record (10 integers).
+enum SphRecordWord { sph_material = 1, sph_type = 2, sph_first = 3, sph_last = 4 };
+enum CurveWord { curve_first_pair = 2, curve_last_pair = 3, curve_kind = 4 };
+constexpr int32_t sph_record_width = 100, curve_record_width = 10, curve_tabulated = 1;
+constexpr int32_t parameter_width = 100, metal_curve_parameter = 7;
+
+[[noreturn]] void refuse_metal_curve(int32_t material) {
+  std::fprintf(stderr,
+               " Error: the hardening curve of SPH-type metal material %d is not a tabulated "
+               "curve; the particle step on the GPU (*GPU) cannot take it\n",
+               material);
+  std::fflush(stderr);
+  exit_program(1);
+}
+
+// The SPH-type groups of the hand-over: ranges, types, parameters (narrowed
+// to float) and, for a metal, its hardening curve copied out of the curve
+// table (a curve number that is no tabulated curve stops the run).
+void sph_groups(const ParticlesInitParam& record, int32_t groups, ParticleStepSetup& s) {
+  const int32_t* isph = static_cast<const int32_t*>(record.arrays_b[init_sph_groups]);
+  const double* parameters = static_cast<const double*>(record.arrays_b[init_materials]);
+  const int32_t* curve_ints = static_cast<const int32_t*>(record.arrays_b[init_curve_ints]);
+  const double* curve_values = static_cast<const double*>(record.arrays_b[init_curve_values]);
+  const int32_t curves = record.values[init_curves];
+  s.sph.groups = groups;
+  s.sph.kernel_ratio = record.value;
+  for (int32_t f = 0; f < 6; ++f) {
+    s.sph.box[f] = s.box[f];
+    s.sph.mirror[f] = s.codes[f] == 1 ? 1 : 0;
+  }
+  for (int32_t d = 0; d < groups; ++d) {
+    const int32_t* r = isph + int64_t{sph_record_width} * d;
+    const int32_t material = r[sph_material - 1];
+    s.sph.type[d] = r[sph_type - 1];
+    s.sph.first[d] = r[sph_first - 1] - 1;
+    s.sph.last[d] = r[sph_last - 1] - 1;
+    const double* p = parameters + int64_t{parameter_width} * (material - 1);
+    for (int32_t k = 0; k < particles::sph_group_parameters; ++k)
+      s.sph.parameter[d][k] = static_cast<float>(p[k]);
+    s.sph.curve_first[d] = static_cast<int32_t>(s.sph_curve_x.size());
+    s.sph.curve_points[d] = 0;
+    if (s.sph.type[d] != particles::sph_type_metal) continue;
+    const long curve = std::lround(p[metal_curve_parameter - 1]);
+    if (curve < 1 || curve > curves || curve_ints == nullptr || curve_values == nullptr)
+      refuse_metal_curve(material);
+    const int32_t* c = curve_ints + int64_t{curve_record_width} * (curve - 1);
+    const int32_t first = c[curve_first_pair - 1], last = c[curve_last_pair - 1];
+    if (c[curve_kind - 1] != curve_tabulated || first < 1 || last < first) refuse_metal_curve(material);
+    for (int32_t pair = first; pair <= last; ++pair) {
+      s.sph_curve_x.push_back(static_cast<float>(curve_values[2 * int64_t{pair - 1}]));
+      s.sph_curve_y.push_back(static_cast<float>(curve_values[2 * int64_t{pair - 1} + 1]));
+    }
+    s.sph.curve_points[d] = last - first + 1;
+  }
 }
 
 }  // namespace
@@ -72,6 +132,10 @@ ParticleStepSetup Particles::step_setup() {
   std::memcpy(s.codes, record_.arrays_a[init_codes], sizeof s.codes);
   s.energy_ratio = static_cast<const float*>(record_.arrays_b[init_ratio]);
   s.soil = static_cast<const float*>(record_.arrays_b[init_soil]);
+  if (counts.count[3] > 0) {
+    s.sph_constants = static_cast<const float*>(record_.arrays_b[init_sph]);
+    sph_groups(record_, counts.sph_groups, s);
+  }
   return s;
 }
 
@@ -122,7 +186,8 @@ cudaError_t Particles::step_job(ParticlesPPCollisionParam r) {
                               step_array<float>(r, step_velo),
                               step_array<float>(r, step_force),
                               step_array<float>(r, step_eint),
-                              step_array<float>(r, step_thermal)};
+                              step_array<float>(r, step_thermal),
+                              step_array<SphStepSegments>(r, step_sph)};
   ParticleStepSums sums;
   double* soil_friction = step_array<double>(r, step_soil_friction);
   double* soil_damping = step_array<double>(r, step_soil_damping);

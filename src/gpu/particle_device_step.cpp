@@ -45,21 +45,15 @@ T* ParticleDeviceStep::device_array(uint64_t count, int32_t line) {
 
 ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool counting)
     : setup_(setup), counting_(counting || gpu_memory_counting_mode) {
-  if (setup.count[3] > 0) {
-    std::fprintf(stderr,
-                 " Error: SPH-type particles in the particle step on the GPU (*GPU) are not "
-                 "available in this "
-                 "build\n");
-    std::fflush(stderr);
-    exit_program(1);
-  }
   gas_ = setup.count[0] + setup.count[1];
   soil_ = setup.count[2];
-  n_ = gas_ + soil_;
+  sph_ = setup.count[3];
+  n_ = gas_ + soil_ + sph_;
   active_gas_ = gas_;
   capacity_ = particle_cell_capacity(n_, setup.count[1] > 0);
   sizes_.gas = gas_ > 0;
   sizes_.soil = soil_ > 0;
+  sizes_.sph = sph_ > 0;
   sizes_.cell_capacity = capacity_;
   uint64_t start = 0;
   for (int32_t k = 0; k < 4; ++k) {
@@ -72,6 +66,20 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
     grid_.box_hi[a] = setup.box[3 + a];
   }
   std::copy(setup.codes, setup.codes + 6, grid_.wall_code);
+  // The SPH-type groups in the grid record: first particle and smoothing
+  // length (the largest of the group's particles) for the search.
+  grid_.sph_domain_count = static_cast<uint64_t>(sph_ > 0 ? setup.sph.groups : 0);
+  for (int32_t d = 0; d < static_cast<int32_t>(grid_.sph_domain_count); ++d) {
+    particles::SphDomainRecord& r = grid_.sph_domains[d];
+    r.first_index = static_cast<uint32_t>(setup.sph.first[d]);
+    r.material_type = static_cast<uint32_t>(setup.sph.type[d]);
+    r.rho0 = setup.sph.parameter[d][0];
+    for (int64_t j = setup.sph.first[d]; j <= setup.sph.last[d] && j < static_cast<int64_t>(sph_); ++j) {
+      r.signal_speed = std::max(r.signal_speed, setup.sph_constants[j]);
+      r.h = std::max(r.h, setup.sph_constants[sph_ + static_cast<uint64_t>(j)]);
+    }
+    sizes_.max_smoothing_length = std::max(sizes_.max_smoothing_length, r.h);
+  }
   if (n_ == 0) return;
   const bool mode = gpu_memory_counting_mode;
   gpu_memory_counting_mode = counting_;
@@ -98,7 +106,7 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
   flow_spread_ = device_array<float>(gas_, __LINE__);
   flow_kinetic_ = device_array<float>(gas_, __LINE__);
   gas_kinetic_ = device_array<float>(gas_, __LINE__);
-  kinetic_soil_ = device_array<float>(soil_, __LINE__);
+  kinetic_soil_ = device_array<float>(soil_ + sph_, __LINE__);
   energy_a_ = device_array<float>(soil_, __LINE__);
   energy_b_ = device_array<float>(soil_, __LINE__);
   energy_c_ = device_array<float>(soil_, __LINE__);
@@ -117,8 +125,28 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
   } else if (soil_ > 0) {
     for (float** array : soil_arrays) *array = device_array<float>(soil_, __LINE__);
   }
+  if (sph_ > 0) {
+    sph_constants_ = device_array<float>(2 * sph_, __LINE__);
+    sph_density_ = device_array<float>(sph_, __LINE__);
+    sph_density0_ = device_array<float>(sph_, __LINE__);
+    sph_strain_ = device_array<float>(sph_, __LINE__);
+    sph_gradient_ = device_array<float>(9 * sph_, __LINE__);
+    sph_stress_ = device_array<float>(6 * sph_, __LINE__);
+    sph_astress_ = device_array<float>(6 * sph_, __LINE__);
+    sph_history_ = device_array<float>(10 * sph_, __LINE__);
+    sph_pressure_ = device_array<float>(sph_, __LINE__);
+    sph_clamped_ = device_array<uint32_t>(sph_, __LINE__);
+    sph_energy_ = device_array<double>(4 * sph_, __LINE__);
+    sph_curve_x_ = device_array<float>(setup.sph_curve_x.size(), __LINE__);
+    sph_curve_y_ = device_array<float>(setup.sph_curve_y.size(), __LINE__);
+  }
   gpu_memory_counting_mode = mode;
   if (counting_) return;
+  if (sph_ > 0) {
+    to_device(sph_constants_, setup.sph_constants, 2 * sph_ * sizeof(float), __LINE__);
+    to_device(sph_curve_x_, setup.sph_curve_x.data(), setup.sph_curve_x.size() * sizeof(float), __LINE__);
+    to_device(sph_curve_y_, setup.sph_curve_y.data(), setup.sph_curve_y.size() * sizeof(float), __LINE__);
+  }
   clear(flow_, 0, gas_ * sizeof(particles::Vec4), __LINE__);
   to_device(ratio_, setup.energy_ratio, n_ * sizeof(float), __LINE__);
   if (!uniform && soil_ > 0)
@@ -148,6 +176,11 @@ void ParticleDeviceStep::fill_grid(const ParticleGridShape& shape) {
 void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step, double time_step,
                               bool energy_output, ParticleStepSums& sums) {
   if (n_ == 0 || counting_) return;
+  if (sph_ > 0 && host.sph == nullptr) {
+    std::fprintf(stderr, " Error: the particle step on the GPU (*GPU) was given no SPH-type state\n");
+    std::fflush(stderr);
+    exit_program(1);
+  }
   if (first_step_)
     for (uint64_t i = 0; i < n_; ++i)
       sizes_.max_radius = std::max(sizes_.max_radius, host.positions[4 * i + 3]);
@@ -197,13 +230,14 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
                    index_, n_, setup_.slots, octant_dirs[step_index_ % 8], grid_, window, nullptr);
   to_device(force_, host.forces, 4 * n_ * sizeof(float), __LINE__);
   std::fill(host.forces, host.forces + 4 * n_, 0.0f);
+  if (sph_ > 0) sph_step(host, previous_step, time_step);
   // Velocities, then positions, in storage order.
   check_cuda(cudaMemcpy(work_pos_, pos_, n_ * sizeof(particles::Vec4), cudaMemcpyDeviceToDevice),
              __FILE__, __LINE__);
   check_cuda(cudaMemcpy(work_vel_, vel_, n_ * sizeof(particles::Vec4), cudaMemcpyDeviceToDevice),
              __FILE__, __LINE__);
   clear(gas_kinetic_, 0, gas_ * sizeof(float), __LINE__);
-  clear(kinetic_soil_, 0, soil_ * sizeof(float), __LINE__);
+  clear(kinetic_soil_, 0, (soil_ + sph_) * sizeof(float), __LINE__);
   clear(energy_a_, 0, soil_ * sizeof(float), __LINE__);
   clear(energy_b_, 0, soil_ * sizeof(float), __LINE__);
   clear(energy_c_, 0, soil_ * sizeof(float), __LINE__);
@@ -269,4 +303,69 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
   sums.list_overflows = reduce_sum_int(list_full_, n_, allocator_, nullptr);
   first_step_ = false;
   ++step_index_;
+}
+
+void ParticleDeviceStep::sph_step(const ParticleStepHost& host, double previous_step,
+                                  double time_step) {
+  SphStepSegments& h = *host.sph;
+  const uint64_t first = grid_.class_start[3];
+  sph_clamped_host_.resize(sph_);
+  for (uint64_t j = 0; j < sph_; ++j)
+    sph_clamped_host_[j] = h.clamp != nullptr && h.clamp[j] == 1 ? 1u : 0u;
+  to_device(sph_clamped_, sph_clamped_host_.data(), sph_ * sizeof(uint32_t), __LINE__);
+  const struct {
+    float* device;
+    float* host;
+    uint64_t width;
+  } state[] = {{sph_density_, h.density, 1},   {sph_density0_, h.density0, 1},
+               {sph_strain_, h.strain, 1},     {sph_gradient_, h.gradient, 9},
+               {sph_stress_, h.stress, 6},     {sph_astress_, h.astress, 6},
+               {sph_history_, h.history, 10},  {sph_pressure_, h.pressure, 1}};
+  for (const auto& s : state) to_device(s.device, s.host, s.width * sph_ * sizeof(float), __LINE__);
+  particles::SphDeviceArrays a;
+  a.count = sph_;
+  a.pos = pos_ + first;
+  a.vel = vel_ + first;
+  a.inactive = inactive_ + first;
+  a.clamped = sph_clamped_;
+  a.sound_speed = sph_constants_;
+  a.smoothing = sph_constants_ + sph_;
+  a.density = sph_density_;
+  a.density0 = sph_density0_;
+  a.strain = sph_strain_;
+  a.gradient = sph_gradient_;
+  a.stress = sph_stress_;
+  a.astress = sph_astress_;
+  a.history = sph_history_;
+  a.pressure = sph_pressure_;
+  a.force = force_ + 4 * first;
+  a.energy = sph_energy_;
+  a.list = list_;
+  a.list_stride = n_;
+  a.list_offset = first;
+  a.slots = setup_.slots;
+  a.curve_x = sph_curve_x_;
+  a.curve_y = sph_curve_y_;
+  const particles::SphGroupTable& g = setup_.sph;
+  launch_sph_densities(a, g, previous_step, h.time, nullptr);
+  launch_sph_gradient(a, g, nullptr);
+  launch_sph_stress(a, g, time_step, previous_step, nullptr);
+  launch_sph_artificial_stress(a, g, nullptr);
+  launch_sph_forces(a, g, 0.5 * (previous_step + time_step), nullptr);
+  check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+  for (const auto& s : state) to_host(s.host, s.device, s.width * sph_ * sizeof(float), __LINE__);
+  // The step's energies in particle order: the same sums on any thread
+  // count.
+  sph_energy_host_.resize(4 * sph_);
+  to_host(sph_energy_host_.data(), sph_energy_, 4 * sph_ * sizeof(double), __LINE__);
+  double e1 = 0.0;
+  for (uint64_t j = 0; j < sph_; ++j) {
+    if (!(host.velocities[4 * (first + j) + 3] > 0.0f)) continue;
+    const double* e = sph_energy_host_.data() + 4 * j;
+    e1 += e[0];
+    h.viscous += e[1];
+    h.work += e[2];
+    h.pressure_work += e[3];
+  }
+  h.e1 = e1;
 }

@@ -1,8 +1,10 @@
 // The particle step on one device over the host's particle arrays: the
 // phases of the step (grid and binning, gas flow, collision search,
 // velocities, positions with the faces of the box, sums) on device arrays
-// owned by the object. Gas particles and soil grains; SPH-type particles
-// are not part of this build (construction stops the run, saying so).
+// owned by the object. Gas particles, soil grains and SPH-type particles:
+// after the collision search, whose contact lists give their neighbours,
+// the SPH-type passes (densities, gradients, stresses, artificial stress,
+// pair forces and their works) add their forces before the velocities.
 //
 // Host arrays in storage order (air, high explosive, soil, SPH-type): 4
 // floats a particle for positions (x, y, z, radius), velocities (vx, vy,
@@ -15,6 +17,7 @@
 
 #include "gpu/cached_allocator.h"
 #include "gpu/kernels/particle_binning.h"
+#include "gpu/kernels/particle_sph.h"
 #include "gpu/particle_grid.h"
 
 struct ParticleStepSetup {
@@ -24,6 +27,27 @@ struct ParticleStepSetup {
   int32_t codes[6] = {1, 1, 1, 1, 1, 1};  // 1 reflects, else open
   const float* energy_ratio = nullptr;    // one a particle
   const float* soil = nullptr;            // four blocks of one value a grain: k, mu, c, kappa
+  // SPH-type particles: their groups (types, ranges, parameters, hardening
+  // curves), their sound speeds and smoothing lengths (two columns of
+  // count[3]) and the pairs of the groups' curves.
+  particles::SphGroupTable sph;
+  const float* sph_constants = nullptr;
+  std::vector<float> sph_curve_x, sph_curve_y;
+};
+
+// The host's state of the SPH-type particles for one step (SPH-type
+// particle 1 first in every array; 9 values a particle for the gradients,
+// 6 for the stresses, 10 columns of the count for the histories), read
+// and written back by the step, with the time of the step (0 at the first
+// update: no strain, reference densities set) and the energies: e1 of the
+// step's stresses, the running works of the viscous, stress and pressure
+// pair forces.
+struct SphStepSegments {
+  float *density = nullptr, *density0 = nullptr, *strain = nullptr, *gradient = nullptr,
+        *stress = nullptr, *astress = nullptr, *history = nullptr, *pressure = nullptr;
+  const int32_t* clamp = nullptr;  // 1 for a particle held at its place
+  double time = 0.0;
+  double e1 = 0.0, viscous = 0.0, work = 0.0, pressure_work = 0.0;
 };
 
 struct ParticleStepHost {
@@ -34,6 +58,7 @@ struct ParticleStepHost {
   float* forces;           // in; zero after the step
   float* internal_energy;  // in/out
   float* flow_spread;      // out: one a gas particle (0 where the flow phase finds no gas around)
+  SphStepSegments* sph = nullptr;  // in/out with SPH-type particles
 };
 
 struct ParticleStepSums {
@@ -77,9 +102,10 @@ class ParticleDeviceStep {
   template <typename T>
   T* device_array(uint64_t count, int32_t line);
   void fill_grid(const ParticleGridShape& shape);
+  void sph_step(const ParticleStepHost& host, double previous_step, double time_step);
 
   ParticleStepSetup setup_;
-  uint64_t n_ = 0, gas_ = 0, soil_ = 0, capacity_ = 3;
+  uint64_t n_ = 0, gas_ = 0, soil_ = 0, sph_ = 0, capacity_ = 3;
   ParticleGridSizes sizes_;
   particles::ParticleGridParams grid_{};
   bool dynamic_grid_ = true, first_step_ = true;
@@ -103,4 +129,13 @@ class ParticleDeviceStep {
         *step_limit_ = nullptr, *momentum_ = nullptr;
   float *soil_k_ = nullptr, *soil_mu_ = nullptr, *soil_c_ = nullptr, *soil_cap_ = nullptr;
   double* face_work_ = nullptr;
+  // SPH-type arrays.
+  float *sph_constants_ = nullptr, *sph_density_ = nullptr, *sph_density0_ = nullptr,
+        *sph_strain_ = nullptr, *sph_gradient_ = nullptr, *sph_stress_ = nullptr,
+        *sph_astress_ = nullptr, *sph_history_ = nullptr, *sph_pressure_ = nullptr,
+        *sph_curve_x_ = nullptr, *sph_curve_y_ = nullptr;
+  uint32_t* sph_clamped_ = nullptr;
+  double* sph_energy_ = nullptr;
+  std::vector<uint32_t> sph_clamped_host_;
+  std::vector<double> sph_energy_host_;
 };

@@ -6,27 +6,13 @@
 
 #include <cstdint>
 
+#include "materials/mat_ceramic_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace ceramic {
 
-// Parameter slots (2: the deck's shear modulus, which the report turns into
-// E and nu in slots 2 and 3 with the bulk modulus K1; the report attaches
-// the brittle damage model of the spall in slots 80 to 85).
-inline constexpr int32_t g = 2;
-inline constexpr int32_t a0 = 7, b0 = 8;    // cohesion and pressure slope, intact
-inline constexpr int32_t af = 9, bf = 10;   // cohesion and pressure slope, failed
-inline constexpr int32_t eps_fail = 11;     // plastic strain at full failure
-inline constexpr int32_t sig_spall = 12;    // spall strength
-inline constexpr int32_t t_spall = 13;      // spall time constant
-inline constexpr int32_t alpha_spall = 14;  // spall growth exponent
-inline constexpr int32_t k1 = 15, k2 = 16, k3 = 17;  // pressure coefficients
-inline constexpr int32_t beta = 18;         // dilatancy factor
-inline constexpr int32_t kc = 19;           // fracture toughness of the spall
-inline constexpr int32_t sig0_max = 20;     // strength cap, intact
-inline constexpr int32_t sigf_max = 21;     // strength cap, failed
-inline constexpr int32_t dilatancy_limit = 22;  // largest dilatant volumetric strain
+// Parameter slots: mat_ceramic_point.h.
 
 // The history words of a point.
 struct History {

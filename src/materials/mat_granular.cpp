@@ -47,62 +47,18 @@ void init_mat_granular_cap(double* his) {
   granular_cap::History(his).volume_measure = 1.0;
 }
 
+namespace {
+
+// The host's curve look-up (tabulated curves and functions).
+struct HostCurves {
+  double value(int32_t record, double x) const { return load_curve_value(record, x); }
+};
+
+}  // namespace
+
 void mat_granular(const double* eps, const double* deps, double* sig, double* his,
                   const double* prm) {
-  const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  const double ev = -(eps[0] + eps[1] + eps[2]);
-  granular::History h(his);
-  double d = h.damage;
-
-  // 1, 2. Envelope or unloading.
-  const double em = std::max(h.largest_ev, ev);
-  double p;
-  if (em <= ev) {
-    p = curve_value(prm, granular::loading, ev);
-    h.envelope_pressure = p;
-  } else {
-    p = h.envelope_pressure - k * (em - ev);
-  }
-
-  // 3. Tensile limit.
-  const double pt =
-      slot(prm, granular::tension) != 0.0 ? curve_value(prm, granular::tension, em) : 0.0;
-  if (p < pt) {
-    d = 1.0;
-    p = 0.0;
-  }
-
-  // 4. Strength.
-  double y = std::max(0.0, curve_value(prm, granular::strength, p));
-  if (slot(prm, granular::extra) != 0.0 && d < 1.0) y += curve_value(prm, granular::extra, em);
-
-  // 5. Shear return and damage.
-  double s[6];
-  deviatoric_trial(sig, deps, g, s);
-  const double q = von_mises_of(s);
-  if (q > y) {
-    const double f = y / q;
-    for (double& x : s) x *= f;
-    const double dep = q * (1.0 - f) / (2.0 * g);
-    h.ep += dep;
-    const double b0 = slot(prm, granular::b0), b1 = slot(prm, granular::b1);
-    if (b0 != 0.0 && h.envelope_pressure > 0.0) {
-      d += b1 == 0.0 ? dep / b0 : dep * std::pow(1.0 - p / h.envelope_pressure, b1) / b0;
-    }
-  }
-
-  // 6, 7. Healing on the envelope; full damage carries no tension.
-  if (ev == em) d = 0.0;
-  if (d >= 1.0) {
-    d = 1.0;
-    p = std::max(0.0, p);
-  }
-
-  // 8. Stress and history.
-  store_stress(s, p, sig);
-  h.volume_ratio = std::exp(ev);
-  h.largest_ev = em;
-  h.damage = d;
+  granular::point_update(granular::point_constants(prm), eps, deps, sig, his, HostCurves{});
 }
 
 void mat_granular_cap(const double* eps, const double* deps, double* sig, double* his,

@@ -14,17 +14,12 @@
 #include <cstdint>
 
 #include "materials/material_common.h"
+#include "materials/mat_granular_point.h"
 #include "materials/material_fields.h"
 
 namespace granular {
 
-// Parameter slots (1 to 3: density, Young's modulus, Poisson's ratio).
-inline constexpr int32_t loading = 7;    // pressure over the volumetric strain on loading
-inline constexpr int32_t strength = 8;   // shear strength over the pressure
-inline constexpr int32_t extra = 9;      // extra strength over the largest ev (0 none)
-inline constexpr int32_t tension = 10;   // tensile limit pressure over the largest ev (0: limit 0)
-inline constexpr int32_t b0 = 11;        // damage divisor
-inline constexpr int32_t b1 = 12;        // damage exponent
+// Parameter slots: mat_granular_point.h.
 
 // The history words of a point.
 struct History {

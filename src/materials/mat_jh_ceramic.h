@@ -7,27 +7,12 @@
 #include <cstdint>
 
 #include "materials/material_common.h"
+#include "materials/mat_jh_ceramic_point.h"
 #include "materials/material_fields.h"
 
 namespace jh_ceramic {
 
-// Parameter slots (2: the deck's shear modulus, which the report turns into
-// E and nu in slots 2 and 3 with the bulk modulus K1).
-inline constexpr int32_t g = 2;
-inline constexpr int32_t a = 7, b = 8;     // intact and fractured strength coefficients
-inline constexpr int32_t c = 9;            // strain-rate coefficient
-inline constexpr int32_t m = 10, n = 11;   // fractured and intact strength exponents
-inline constexpr int32_t eps0 = 12;        // reference strain rate
-inline constexpr int32_t t = 13;           // largest tensile hydrostatic pressure
-inline constexpr int32_t sfmax = 14;       // reported only
-inline constexpr int32_t hel = 15;         // Hugoniot elastic limit
-inline constexpr int32_t phel = 16;        // pressure at the Hugoniot elastic limit
-inline constexpr int32_t beta = 17;        // share of the released energy that bulks
-inline constexpr int32_t d1 = 18, d2 = 19; // damage constant and exponent
-inline constexpr int32_t k1 = 20, k2 = 21, k3 = 22;  // pressure coefficients
-inline constexpr int32_t erode = 23;
-inline constexpr int32_t y = 24;           // rate of the stress filter
-inline constexpr int32_t shel = 25;        // derived by the report: 1.5 (hel - phel)
+// Parameter slots: mat_jh_ceramic_point.h.
 
 // The history words of a point.
 struct History {
@@ -89,21 +74,11 @@ inline constexpr MaterialFieldTable fields = field_rows;
 
 }  // namespace jh_ceramic
 
-// Pressure of the cubic law at mu = V0/V - 1 (linear in tension) and its
-// tangent modulus (K1 + 2 K2 mu + 3 K3 mu^2) e^mu in compression, K1 in
-// tension. Shared with the ceramic of type 31.
-double ceramic_cubic_pressure(double k1, double k2, double k3, double mu, double& tangent);
-
 // Sets the element's fail flag to 1 when a point fails (erode 1).
 void mat_jh_ceramic(const double* deps, double* sig, int32_t& fail, double* his,
                     const double* prm, double vol, double vol0, double& k2, int32_t elem,
                     int32_t ip);
 void init_mat_jh_ceramic(double* prm, double* his);
-
-// The equivalent strain rate sqrt(2/3 de : de) / dt of the deviatoric
-// strain increment (engineering shears halved). Shared with the concrete of
-// type 21.
-double equivalent_deviatoric_rate(const double* deps, double dt);
 
 // The pressure at the Hugoniot elastic limit found by the scan over the
 // volumetric strain (material report).

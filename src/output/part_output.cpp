@@ -126,10 +126,17 @@ double square(double value) { return value * value; }
 // as the last one would give (v(t + dt/2) itself while the step size holds).
 std::vector<double> staged_velocity;
 std::vector<double> centred_velocity;
-// The velocities entering the velocity update (after the springback reset,
-// the prescribed and rigid motions): the update's own change is measured
-// from them.
+// The velocities entering the velocity update (after the springback reset
+// and the prescribed motions): the update's own change is measured from
+// them. The nodes of rigid bodies take the velocities that entered the
+// rigid-body motion, which moves them to v(t + dt/2) by the forces on the
+// body before the update: their change is the body's acceleration, as the
+// update's is for the other nodes.
 std::vector<double> entering_velocity;
+// The rigid-body nodes' velocities entering the rigid-body motion of the
+// step (node index and velocity), while rows are held.
+std::vector<int32_t> rigid_entering_nodes;
+std::vector<double> rigid_entering_velocity;
 // The mean of the staged and the paired velocities: the velocities at the
 // row's time.
 std::vector<double> row_time_velocity;
@@ -925,10 +932,35 @@ void compute_part_energies(int32_t write_flag) {
   st.blend = energy_terms.sms_linear_blend_work;
 }
 
+void hold_rigid_body_velocities_before_motion() {
+  rigid_entering_nodes.clear();
+  rigid_entering_velocity.clear();
+  if (!staged_rows.staged) return;
+  const double* v = ra + ip_node_velo;
+  for (int32_t b = 1; b <= n_rigid_bodies; ++b) {
+    // A prescribed body's change is set, not the work of a force: like a
+    // prescribed node's it stays out of the pair, and the rigid-body
+    // motion books what it puts in as work.
+    if (ia[ip_rigid_pid + b - 1] == 0 || rigid_body_prescribed_in_step(b)) continue;
+    for (int32_t k = ia[ip_rigid_nptr + b - 1]; k < ia[ip_rigid_nptr + b]; ++k) {
+      const int32_t n = ia[ip_rigid_node + k - 1];
+      rigid_entering_nodes.push_back(n);
+      rigid_entering_velocity.insert(rigid_entering_velocity.end(), v + 3 * int64_t{n - 1},
+                                     v + 3 * int64_t{n - 1} + 3);
+    }
+  }
+}
+
 void hold_velocities_before_update() {
   if (!staged_rows.staged) return;
   const double* v = ra + ip_node_velo;
   entering_velocity.assign(v, v + 3 * static_cast<int64_t>(n_nodes));
+  for (size_t k = 0; k < rigid_entering_nodes.size(); ++k)
+    for (size_t j = 0; j < 3; ++j)
+      entering_velocity[3 * (static_cast<size_t>(rigid_entering_nodes[k]) - 1) + j] =
+          rigid_entering_velocity[3 * k + j];
+  rigid_entering_nodes.clear();
+  rigid_entering_velocity.clear();
 }
 
 // The step-centred kinetic energy 1/2 m v(t - dt_old/2).(v(t - dt_old/2) +

@@ -30,6 +30,13 @@ void compute_part_energies(int32_t write_flag);
 // of the rows take.
 void hold_velocities_before_update();
 
+// Keeps, when rows are held, the velocities of the rigid bodies' nodes that
+// enter the rigid-body motion (which sets them to v(t + dt/2) before the
+// velocity update); hold_velocities_before_update takes them for those
+// nodes. Bodies that a prescribed motion drives in the step are left out,
+// as prescribed nodes are.
+void hold_rigid_body_velocities_before_motion();
+
 // Writes the rows held by the history output of this step, once the
 // velocity update has formed v(t + dt/2): their kinetic energies (part
 // slots 13, 14 and 19, the added mass) become the step-centred

@@ -157,9 +157,9 @@ GasStepSums gas_sums_after_device_step(const ParticleArrays& a) {
 }
 
 double grain_gravity_work(const ParticleArrays& a, const float* before, double mid_step,
-                          const double gravity[3]) {
-  const int32_t first = a.first(3);
-  return block_sums<1>(first, a.last(3), 5, [&](int32_t p, std::array<double, 1>& sum) {
+                          const double gravity[3], int32_t kind) {
+  const int32_t first = a.first(kind);
+  return block_sums<1>(first, a.last(kind), 5, [&](int32_t p, std::array<double, 1>& sum) {
     const double m = a.mass[p - 1];
     if (!a.in_use(p) || a.active[p - 1] == 0 || a.clamp[p - 1] == 1 || !(m > 0.0) ||
         a.element[2 * int64_t{p - 1}] != 0)

@@ -66,13 +66,14 @@ struct GasStepSums {
 };
 GasStepSums gas_sums_after_device_step(const ParticleArrays& a);
 
-// Gravity's work on the soil grains over the device step's velocity
-// update, as the host books it: m g . (v_before + v_after) / 2 over the
-// mid-step, for grains active for the host, not clamped, with mass and
-// held by no element. before: the grains' velocities (4 floats a grain, as
-// in the velocity segment) before the step.
+// Gravity's work on the soil grains (kind 3) or the SPH-type particles
+// (kind 4) over the device step's velocity update, as the host books it:
+// m g . (v_before + v_after) / 2 over the mid-step, for particles active
+// for the host, not clamped, with mass and held by no element. before:
+// their velocities (4 floats a particle, as in the velocity segment)
+// before the step.
 double grain_gravity_work(const ParticleArrays& a, const float* before, double mid_step,
-                          const double gravity[3]);
+                          const double gravity[3], int32_t kind = 3);
 
 // Hot-gas ignition after the device step: an unlit high-explosive particle
 // in use with an ignition temperature (cinit 1) and no burn curve, around

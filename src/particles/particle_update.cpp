@@ -14,6 +14,7 @@
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "gpu/gpu_solver.h"
+#include "gpu/particle_device_step.h"
 #include "gpu/particles_component.h"
 #include "geometry_update/geometry_state.h"
 #include "loads/load_state.h"
@@ -67,6 +68,20 @@ bool output_due_at_step_end() {
   return result || history_row_due() || (output_enabled == 1 && sim_time + 3.0 * time_step >= end_time);
 }
 
+// The SPH-type energies of a step: the running works kept in the domain
+// record, and the energy columns: elastic (deviatoric elastic energy and
+// the pressure forces' work, word 35), viscous, and the stress work less
+// its elastic part.
+void book_sph_energies(const SphEnergies& e, ParticleTotals& t) {
+  float* rd = rdata();
+  rd[domain_rword::sph_work] = static_cast<float>(e.work);
+  rd[domain_rword::sph_viscous] = static_cast<float>(e.visc);
+  rd[domain_rword::sph_pressure] = static_cast<float>(e.pressure);
+  t.sph_elastic = e.e1 + e.pressure;
+  t.sph_damping = e.visc;
+  t.sph_plastic = e.work - e.e1;
+}
+
 // The SPH-type particles' step: pair forces, stress, and their energy
 // columns: elastic (deviatoric elastic energy and the pressure forces'
 // work, word 35), viscous, and the stress work less its elastic part.
@@ -93,12 +108,7 @@ void sph_step(int32_t particles, ParticleTotals& t) {
     rd[domain_rword::sph_lower + c] = static_cast<float>(g.lower[c]);
     rd[domain_rword::sph_upper + c] = static_cast<float>(g.upper[c]);
   }
-  rd[domain_rword::sph_work] = static_cast<float>(e.work);
-  rd[domain_rword::sph_viscous] = static_cast<float>(e.visc);
-  rd[domain_rword::sph_pressure] = static_cast<float>(e.pressure);
-  t.sph_elastic = e.e1 + e.pressure;
-  t.sph_damping = e.visc;
-  t.sph_plastic = e.work - e.e1;
+  book_sph_energies(e, t);
 }
 
 // The curve-triggered detonation of the high-explosive particles whose
@@ -313,7 +323,7 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   // The arrays handed to the device keep their addresses for the whole
   // run (the device step may pin them).
   static std::vector<int32_t> states;
-  static std::vector<float> thermal, grains_before;
+  static std::vector<float> thermal, grains_before, sph_before;
   if (states.size() != static_cast<size_t>(n)) {
     states.assign(static_cast<size_t>(n), slot_left);
     thermal.assign(static_cast<size_t>(std::max(n, 1)), 0.0f);
@@ -330,6 +340,11 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
     const float* first = a.v(a.first(3));
     grains_before.assign(first, first + 4 * int64_t{a.count[3]});
   }
+  const bool sph_weighed = a.count[4] > 0 && (gravity[0] != 0.0 || gravity[1] != 0.0 || gravity[2] != 0.0);
+  if (sph_weighed) {
+    const float* first = a.v(a.first(4));
+    sph_before.assign(first, first + 4 * int64_t{a.count[4]});
+  }
   write_pending_sph_sensor_rows();
   idata()[domain_iword::before_first_update] = 0;
   double flow_air = 0.0, kinetic_air = 0.0, flow_he = 0.0, kinetic_he = 0.0;
@@ -338,8 +353,31 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   double momenta[4][3] = {};
   double grain_step_limit = 1e20;
   int32_t step_collisions = 0;
+  // The SPH-type particles' state goes with the step; they start from the
+  // hydrostatic pressure, as on the host.
+  SphStepSegments sph_state;
+  float* rd = rdata();
+  if (a.count[4] > 0) {
+    const SphParticles s = sph_particle_segments();
+    if (sim_time == 0.0)
+      for (int32_t j = 1; j <= s.count; ++j) s.p(j) = sa[ip_pdomain_pres0 + j - 1];
+    sph_state.density = s.density;
+    sph_state.density0 = s.density0;
+    sph_state.strain = s.strain_rate;
+    sph_state.gradient = s.gradient;
+    sph_state.stress = s.stress;
+    sph_state.astress = s.astress;
+    sph_state.history = s.hist;
+    sph_state.pressure = s.pressure + (s.first - 1);
+    sph_state.clamp = s.clamp + (s.first - 1);
+    sph_state.time = sim_time;
+    sph_state.work = rd[domain_rword::sph_work];
+    sph_state.viscous = rd[domain_rword::sph_viscous];
+    sph_state.pressure_work = rd[domain_rword::sph_pressure];
+  }
   void* arrays[29] = {};
   arrays[0] = states.data();
+  arrays[5] = a.count[4] > 0 ? &sph_state : nullptr;
   arrays[1] = a.coord;
   arrays[2] = a.velo;
   arrays[3] = a.force;
@@ -356,6 +394,23 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   for (int32_t p = 1; p <= n; ++p)
     if (states[p - 1] == slot_left) a.leak[p - 1] = 1;
   const double mid_step = (time_step + previous_time_step) / 2.0;
+  if (a.count[4] > 0) {
+    // Energy columns as the host's SPH-type step books them, and the
+    // kinetic energy of the SPH-type particles in use, active and free.
+    SphEnergies e;
+    e.e1 = sph_state.e1;
+    e.visc = sph_state.viscous;
+    e.work = sph_state.work;
+    e.pressure = sph_state.pressure_work;
+    book_sph_energies(e, t);
+    double kinetic = 0.0;
+    for (int32_t p = a.first(4); p <= a.last(4); ++p) {
+      if (a.leak[p - 1] == 1 || a.active[p - 1] != 1 || a.clamp[p - 1] == 1) continue;
+      const float* v = a.v(p);
+      kinetic += 0.5 * a.mass[p - 1] * (double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
+    }
+    t.kinetic[4] = kinetic;
+  }
   t.flow_air = flow_air;
   t.flow_he = flow_he;
   t.soil_friction = soil_friction;
@@ -364,6 +419,7 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   t.kinetic[3] = kinetic_soil;
   particle_time_step_limit = std::min(particle_time_step_limit, grain_step_limit);
   if (weighed) t.gravity_work += grain_gravity_work(a, grains_before.data(), mid_step, gravity);
+  if (sph_weighed) t.gravity_work += grain_gravity_work(a, sph_before.data(), mid_step, gravity, 4);
   const double c = metres_per_second_per_velocity_unit();
   ignite_by_hot_gas(a, thermal.data(), c, sim_time);
   const int32_t burned = burn_high_explosive(a, thermal.data(), c, sim_time, time_step,

@@ -344,6 +344,8 @@ void nodal_integration() {
   update_added_mass(AddedMassChange::add);
   call("update_nodal_accelerations");
   update_nodal_accelerations();
+  call("hold_rigid_body_velocities_before_motion");
+  hold_rigid_body_velocities_before_motion();
   call("rigid_body_step(0)");
   rigid_body_step(RigidBodyPhase::every_step);
   // After the rigid bodies, whose mass scale reads the added masses of

@@ -205,6 +205,12 @@ TEST_F(RigidBodies, EntriesOfOneDegreeOfFreedom) {
     EXPECT_EQ(row[col_vel], one_step ? 5.0 : 3.0) << "t " << row[0];
     EXPECT_EQ(row[col_spin + 2], 100.0) << "t " << row[0];
   }
+  // The one-step jump is put in by the entry and booked as its work: the
+  // balance stays flat through it, the rows about the jump included.
+  const Rows energy = rows_of("energy.out");
+  const double kinetic = energy.front()[6];
+  ASSERT_GT(kinetic, 0.0);
+  for (const auto& row : energy) EXPECT_NEAR(row[25], energy.front()[25], 1e-6 * kinetic) << "t " << row[0];
 }
 
 // On one symmetry plane a body slides in the plane and turns about its
@@ -295,6 +301,36 @@ TEST_F(RigidBodies, RigidCubeHittingAnElasticCubePassesItsEnergyOn) {
     EXPECT_NEAR(row[17], momentum, 1e-6 * std::fabs(momentum)) << "t " << row[0];
   }
   EXPECT_NEAR(momentum, -20.0 * 7850.0, 1.0);
+}
+
+// Once the cubes have parted, the elastic cube rings on its rigid bottom
+// face (a connector body of four nodes whose velocities the rigid-body
+// motion sets before the velocity update). Its kinetic energy in the
+// balance is step-centred like every other node's, so the balance stays
+// flat while energy swings between the face, the free nodes and the
+// element: a face counted at the half step swung it by about 1e5 J.
+TEST_F(RigidBodies, BalanceStaysFlatWhileTheHitCubeRingsOnItsRigidFace) {
+  copy_deck("rigid_impact.k", "restart");
+  const RunResult r = run({"i=rigid_impact.k"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const Rows energy = rows_of("energy.out");
+  const double initial = energy.front()[25];
+  constexpr int contact_elastic = 14, rigid_kinetic = 6, balance = 25;
+  // The rows after the last one with contact energy.
+  size_t parted = 0;
+  for (size_t k = 0; k < energy.size(); ++k)
+    if (energy[k][contact_elastic] != 0.0) parted = k + 1;
+  ASSERT_GT(parted, 0u) << "the cubes met";
+  ASSERT_GT(energy.size(), parted + 30) << "rows after the impact";
+  double low = energy[parted][balance], high = low, face_low = energy[parted][rigid_kinetic], face_high = face_low;
+  for (size_t k = parted; k < energy.size(); ++k) {
+    low = std::min(low, energy[k][balance]);
+    high = std::max(high, energy[k][balance]);
+    face_low = std::min(face_low, energy[k][rigid_kinetic]);
+    face_high = std::max(face_high, energy[k][rigid_kinetic]);
+  }
+  EXPECT_GT(face_high - face_low, 0.1 * initial) << "the face rings";
+  EXPECT_LT(high - low, 1e-3 * initial) << "balance from " << low << " to " << high;
 }
 
 // Columns of a "rigid_body_joint.out" row.

@@ -150,7 +150,11 @@ TEST_F(ParticleCollision, ListsAndPartnersMatchABruteForceSearchForEveryMixAndSw
         } else if (ci == 3 && cj == 3) {
           const float h_j =
               particles::sph_smoothing_length(g, static_cast<uint32_t>(q - g.class_start[3]));
-          if (dist < 0.5f * (h_i + h_j)) lists[k].insert(static_cast<int32_t>(q));
+          // Within the larger smoothing length, widened by the distance
+          // the pair closes over twice the window.
+          const float dv[3] = {vel[q].x - vel[k].x, vel[q].y - vel[k].y, vel[q].z - vel[k].z};
+          const float speed = std::sqrt(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+          if (dist < std::max(h_i, h_j) + 2.0f * window * speed) lists[k].insert(static_cast<int32_t>(q));
         } else {
           const Vec4 vj = gas_i || gas_j ? vel[q] : Vec4{0, 0, 0, 0};
           const float dv[3] = {vj.x - vel[k].x, vj.y - vel[k].y, vj.z - vel[k].z};

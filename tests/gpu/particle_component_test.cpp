@@ -1,7 +1,7 @@
 // The GPU particle component through the solver's entries: the hand-over
 // of a small domain, steps of the host's arrays with the sums handed back
-// and the slot states of particles that left; SPH-type particles and full
-// contact lists stop the run.
+// and the slot states of particles that left; a metal group whose curve is
+// no tabulated curve and full contact lists stop the run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +21,13 @@ struct HandedDomain {
   int32_t codes[6] = {1, 1, 1, 0, 1, 1};  // x-high open
   std::vector<int32_t> records, leak;
   std::vector<float> coord, velo, force, thermal, eint, ratio, soil;
-  int32_t n = 0;
+  // SPH-type groups (100 integers each), material parameters (100 each),
+  // sound speeds and smoothing lengths, curve records (10 integers each)
+  // and the curves' pairs.
+  std::vector<int32_t> isph, curve_ints;
+  std::vector<double> parameters, curve_values;
+  std::vector<float> sph_constants;
+  int32_t n = 0, curves = 0;
 
   HandedDomain(const std::vector<std::pair<int32_t, int32_t>>& code_and_count, float radius) {
     int32_t soil_count = 0;
@@ -48,9 +54,10 @@ struct HandedDomain {
   }
   void hand_over(int32_t slots) {
     void* const a3[3] = {box, corner, codes};
-    void* const a9[9] = {records.data(), nullptr, nullptr, leak.data(), ratio.data(),
-                         soil.data(),    nullptr, nullptr, nullptr};
-    gpu_create_particles(n, slots, 0, 1.0, a3, static_cast<int32_t>(records.size() / 10), a9);
+    void* const a9[9] = {records.data(), isph.data(),          parameters.data(), leak.data(),
+                         ratio.data(),   soil.data(),          sph_constants.data(), curve_ints.data(),
+                         curve_values.data()};
+    gpu_create_particles(n, slots, curves, 1.0, a3, static_cast<int32_t>(records.size() / 10), a9);
   }
 };
 
@@ -107,17 +114,39 @@ TEST_F(ParticleComponent, StepsTheHandedDomainAndHandsBackSumsAndSlotStates) {
   for (int32_t i = 1; i < d.n; ++i) ASSERT_GE(d.thermal[i], 0.0f) << i;
 }
 
-TEST_F(ParticleComponent, SphTypeParticlesStopTheRunAtSetUp) {
+// A metal group's hardening curve goes to the device only as a tabulated
+// curve of the table: a curve number below 1 or past the table, or a curve
+// of another kind, stops the set-up naming the material (the look-up would
+// read outside the tables).
+TEST_F(ParticleComponent, AMetalGroupWithoutATabulatedCurveStopsAtSetUp) {
   use_devices(1, 64);
-  EXPECT_EXIT(
-      {
-        HandedDomain d({{1000, 10}, {4000, 10}}, 0.01f);
-        create_solver(folder_.string());
-        d.hand_over(30);
-        gpu_solver_setup();
-      },
-      testing::ExitedWithCode(1),
-      "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available");
+  struct Case {
+    const char* name;
+    double curve;
+    int32_t kind;
+  };
+  for (const Case& c : {Case{"no curve", 0.0, 1}, Case{"past the table", 2.0, 1}, Case{"a function", 1.0, 2}}) {
+    SCOPED_TRACE(c.name);
+    const auto hand_over = [&] {
+      HandedDomain d({{4000, 8}}, 0.01f);
+      d.isph.assign(100, 0);
+      d.isph[0] = 2;  // material 2
+      d.isph[1] = 3;  // metal
+      d.isph[2] = 1;
+      d.isph[3] = 8;
+      d.parameters.assign(200, 0.0);
+      d.parameters[100 + 6] = c.curve;
+      d.sph_constants.assign(16, 0.05f);
+      d.curves = 1;
+      d.curve_ints = {9, 1, 2, c.kind, 0, 0, 0, 0, 0, 0};
+      d.curve_values = {0.0, 100.0, 1.0, 200.0};
+      create_solver(folder_.string());
+      d.hand_over(60);
+      gpu_solver_setup();
+    };
+    EXPECT_EXIT(hand_over(),
+        testing::ExitedWithCode(1), "hardening curve of SPH-type metal material 2 is not a tabulated curve");
+  }
 }
 
 TEST_F(ParticleComponent, AFullContactListStopsTheRun) {

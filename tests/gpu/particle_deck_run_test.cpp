@@ -3,8 +3,8 @@
 // closed box of air keeps its total on both paths, and the two agree in
 // the integrals (the totals of "particle_domain.out" and the particles'
 // energies of "energy.out"); a column of soil settles as on the host within
-// the difference of the friction models; what the device step cannot take
-// stops the run as not available.
+// the difference of the friction models; SPH-type particles step as on the
+// host.
 //
 // Tolerance: the device keeps its own collision partners (mutual choice,
 // one thread a particle) and its own flow cells (the hash grid's), so the
@@ -311,15 +311,58 @@ TEST_F(ParticleDeckOnDevice, ARestartFromADumpGoesOnOnTheDevice) {
   EXPECT_GT(a.back()[1] + a.back()[2], 1.5 * air_at_dump) << "the air goes on taking the charge's energy";
 }
 
-TEST_F(ParticleDeckOnDevice, WhatTheDeviceCannotStepStopsTheRun) {
-  const RunResult r = run_deck("water_box.k", "particles", true);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find(" Error: SPH-type particles in the particle step on the GPU (*GPU) are not available in "
-                          "this build"),
-            std::string::npos)
-      << r.output;
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "device" / "particle_domain.out") &&
-               !number_rows(read(folder_ / "device" / "particle_domain.out")).empty());
+// SPH-type particles on the device beside the host run of the same deck:
+// a soft metal block squashed under gravity and water settling in a closed
+// box. The device computes the host's update in double sums over single
+// precision values, in its own neighbour order: the SPH-type energies of
+// "particle_domain.out" (kinetic, elastic, viscous, plastic) and the
+// vertical momentum agree row by row within 1e-5 of each column's largest
+// value (measured below 1e-7), and the device run holds the host test's
+// checks: energy.out's balance within 1e-3 of the energy the particles
+// gained, no sideways momentum, the floor holding the particles up.
+TEST_F(ParticleDeckOnDevice, SphTypeParticlesStepAsOnTheHost) {
+  for (const std::string deck : {"sph_metal_squash.k", "water_settling.k"}) {
+    SCOPED_TRACE(deck);
+    const RunResult host = run_deck(deck, "particles", false);
+    ASSERT_EQ(host.exit_code, 0) << host.output;
+    const RunResult device = run_deck(deck, "particles", true);
+    ASSERT_EQ(device.exit_code, 0) << device.output;
+    const auto h = rows("host", "particle_domain.out"), d = rows("device", "particle_domain.out");
+    ASSERT_GE(h.size(), 8u);
+    ASSERT_EQ(d.size(), h.size());
+    for (const size_t c : {10u, 11u, 12u, 13u, 27u}) {
+      double largest = 0.0;
+      for (const auto& row : h) largest = std::max(largest, std::fabs(row[c]));
+      for (size_t r = 0; r < h.size(); ++r) {
+        ASSERT_EQ(d[r][0], h[r][0]);
+        EXPECT_NEAR(d[r][c], h[r][c], 1e-5 * largest) << "column " << c + 1 << ", time " << h[r][0];
+      }
+    }
+    EXPECT_GT(d.back()[10], 0.0) << "the particles move";
+    const auto energy = rows("device", "energy.out");
+    ASSERT_GE(energy.size(), 8u);
+    const auto& last = energy.back();
+    const double gained = last[16] + last[17] + last[18];
+    EXPECT_GT(gained, 0.05);
+    for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-3 * gained) << "time " << row[0];
+    const double impulse = std::fabs(d.back()[27]);
+    for (const auto& row : d) {
+      EXPECT_NEAR(row[25], 0.0, 1e-6 * impulse);
+      EXPECT_NEAR(row[26], 0.0, 1e-6 * impulse);
+    }
+  }
+}
+
+// Water at rest in its box and the squashed metal on the device: the same
+// files on one and four host threads.
+TEST_F(ParticleDeckOnDevice, SphTypeParticlesAreTheSameOnOneAndSeveralHostThreads) {
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  for (const std::string deck : {"water_box.k", "sph_metal_squash.k"}) {
+    SCOPED_TRACE(deck);
+    if (!std::filesystem::exists(folder_ / "cube.inc")) copy_deck("cube.inc", "particles");
+    write(deck, "*GPU\n0, 0, 1\n" + read_deck(deck));
+    expect_same_histories_on_thread_counts(deck, {"energy.out", "particle_domain.out"}, 7, 4);
+  }
 }
 
 }  // namespace

@@ -130,15 +130,30 @@ TEST_F(ParticleDeviceSteps,
   EXPECT_EQ(device.grid().grid_hi[0], 1.0f);  // the grid over the whole box
 }
 
-TEST_F(ParticleDeviceSteps, SphTypeParticlesStopTheRunAsNotAvailable) {
+// A step of SPH-type particles needs their state from the host: a step
+// given none stops rather than leave them without pair forces.
+TEST_F(ParticleDeviceSteps, SphTypeParticlesWithoutTheirStateStopTheStep) {
   kernel_test::use_kernel_device();
   ParticleStepSetup setup;
   setup.count[3] = 4;
-  EXPECT_EXIT(ParticleDeviceStep device(setup), testing::ExitedWithCode(1),
-              "SPH-type particles in the particle step on the GPU \\(\\*GPU\\) are not available "
-              "in this build");
+  const std::vector<float> constants(8, 0.1f), ratio(4, 0.0f);
+  setup.energy_ratio = ratio.data();
+  setup.sph.groups = 1;
+  setup.sph.type[0] = particles::sph_type_fluid;
+  setup.sph.last[0] = 3;
+  setup.sph_constants = constants.data();
+  const auto step_without_state = [&] {
+    ParticleDeviceStep device(setup);
+    std::vector<uint32_t> inactive(4, 0), moving(4, 1);
+    std::vector<float> pos(16, 0.5f), vel(16, 1.0f), force(16, 0.0f), eint(4, 0.0f), spread(1, 0.0f);
+    const ParticleStepHost host{inactive.data(), moving.data(), pos.data(),   vel.data(),
+                                force.data(),    eint.data(),   spread.data()};
+    ParticleStepSums sums;
+    device.step(host, 1e-5, 1e-5, false, sums);
+  };
+  EXPECT_EXIT(step_without_state(),
+      testing::ExitedWithCode(1), "given no SPH-type state");
 }
-
 }  // namespace
 
 namespace {

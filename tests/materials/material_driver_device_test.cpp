@@ -64,6 +64,9 @@ std::vector<UnitCase> unit_cases() {
                {"visco-plastic", 32, 1e-9},    {"concrete", 34, 1e-3},
                {"Zerilli-Armstrong", 41, 1e-3}, {"Lee-Tarver explosive", 46, 1e-3},
                {"TRIP", 48, 1e-9},
+               // Granular and ceramic units.
+               {"granular", 7, 1e-9},        {"Johnson-Holmquist ceramic", 20, 1e-9},
+               {"ceramic", 31, 1e-9},
                // Units C.
                {"concrete 2018", 51, 1e-3}, {"crushable foam", 22, 1e-9},
                {"HSS", 50, 1e-9},                {"Hoek-Brown", 42, 1e-3}};
@@ -257,7 +260,7 @@ TEST(DeviceDriverRefusal, ATypeWithoutAUnitOrAHostOnlyMaterialIsRefused) {
     }
     return std::string("accepted");
   };
-  EXPECT_EQ(message(material_of(20)), "material type 20 has no device unit");
+  EXPECT_EQ(message(material_of(49)), "material type 49 has no device unit");
   Material general = material_of(2);
   set_slot(general.prm.data(), slot_damage_type, 4.0);
   EXPECT_EQ(message(general), "the device unit of material type 2 leaves this material on the host");

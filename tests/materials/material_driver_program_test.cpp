@@ -198,9 +198,9 @@ TEST_F(MaterialDriverProgram, DeviceSideGivesTheHostRows) {
       EXPECT_NEAR(d[n][c], h[n][c], 1e-9 * std::max(1.0, std::fabs(h[n][c]))) << "row " << n << ", column " << c;
   }
   EXPECT_GT(h.back()[22], 0.0) << "plastic strain";
-  write("ceramic.mat", "type 20\n");
-  EXPECT_EQ(run("--device ceramic.mat shear 0.1 2 1e-6", device, err), 1);
-  EXPECT_NE(err.find("material_driver: material type 20 has no device unit"), std::string::npos) << err;
+  write("clay.mat", "type 49\n");
+  EXPECT_EQ(run("--device clay.mat shear 0.1 2 1e-6", device, err), 1);
+  EXPECT_NE(err.find("material_driver: material type 49 has no device unit"), std::string::npos) << err;
 }
 
 }  // namespace material_driver_program_test

@@ -73,8 +73,15 @@ __global__ void kernel_collision(const uint32_t* inactive, int32_t* pair_list, i
           if ((K == 0 || K == 2) && class_i == soil_class && class_j == soil_class) {
             listed = dist < p.w + pj.w;
           } else if ((K == 0 || K == 3) && class_i == sph_class && class_j == sph_class) {
+            // Every pair within the larger smoothing length (the densities
+            // take the later particle's), and those that were within it
+            // before the last move (the density of the earlier positions):
+            // the last step is less than twice the window.
             const float h_j = sph_smoothing_length(g, static_cast<uint32_t>(q - g.class_start[3]));
-            listed = dist < 0.5f * (h_i + h_j);
+            const Vec4 vj = sorted_velocities[j];
+            const float dv[3] = {vj.x - v.x, vj.y - v.y, vj.z - v.z};
+            const float speed = sqrtf(dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+            listed = dist < fmaxf(h_i, h_j) + 2.0f * window * speed;
           } else if (K == 0 || K == 1) {
             if (!searching) continue;
             // A partner's velocity counts only in a pair with a gas particle.

@@ -1,7 +1,8 @@
 // The collision search of the device particle step: for every active
 // particle, over the 27 cells around it (visited in the step's sweep
 // direction), its contact list (soil grains that overlap it, SPH-type
-// particles nearer than the mean of the two smoothing lengths) and at most
+// particles nearer than the larger of the two smoothing lengths, or nearer
+// by what they close over twice the window) and at most
 // one collision partner (the gas particle, air or high explosive, it meets
 // first within the time window, or the nearest grain or SPH-type particle
 // a gas particle overlaps while approaching, and the other way round).

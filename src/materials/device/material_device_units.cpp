@@ -3,12 +3,15 @@
 
 #include <cmath>
 
+#include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/granular_unit.h"
 #include "materials/device/hoek_brown_unit.h"
 #include "materials/device/hss_unit.h"
+#include "materials/device/jh_ceramic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/device/metal_unit.h"
@@ -31,6 +34,10 @@ void install_material_device_units() {
   install_visco_plastic_unit();
   install_trip_unit();
   install_metal_unit();
+  // Granular and ceramic units.
+  install_granular_unit();
+  install_jh_ceramic_unit();
+  install_ceramic_unit();
   // Units C.
   install_concrete_2018_unit();
   install_foam_unit();
@@ -67,12 +74,20 @@ bool hss_curves_on_device(const double* prm) {
   return true;
 }
 
+// Whether every curve of a granular material (type 7) is on the device.
+bool granular_curves_on_device(const double* prm) {
+  for (const int32_t k : {granular::loading, granular::strength, granular::extra, granular::tension})
+    if (!curve_on_device(prm[k - 1])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
   const MaterialUnitRow* row = material_unit_row(type);
   if (row == nullptr) return true;
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
+  if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
