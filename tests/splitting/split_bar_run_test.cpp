@@ -96,9 +96,10 @@ void SplitBar::expect_same_histories(int quadratic_layers) {
       for (size_t c = 1; c < row.size(); ++c) largest = std::max(largest, std::fabs(row[c]));
     for (size_t r = 0; r < a.size(); ++r) {
       ASSERT_EQ(a[r].size(), b[r].size());
-      // The mixed bar's elements of equal time step may name another one
-      // as the smallest (part.out's last column, an element ID).
-      const bool named = quadratic_layers == 2 && std::string(file) == "part.out";
+      // Elements of equal time step in the bars with 27-node elements may
+      // name another one as the smallest (part.out's last column, an
+      // element ID): the last bit of a size decides the tie.
+      const bool named = quadratic_layers > 0 && std::string(file) == "part.out";
       for (size_t c = 0; c + (named ? 1 : 0) < a[r].size(); ++c)
         EXPECT_NEAR(a[r][c], b[r][c], 1e-9 * largest) << "row " << r << " column " << c;
     }
