@@ -68,7 +68,9 @@ std::vector<UnitCase> unit_cases() {
                {"granular", 7, 1e-9},        {"Johnson-Holmquist ceramic", 20, 1e-9},
                {"ceramic", 31, 1e-9},
                // Field Johnson-Cook unit.
-               {"field Johnson-Cook", 29, 1e-9}};
+               {"field Johnson-Cook", 29, 1e-9},
+               // Glued laminate unit.
+               {"glued laminate", 43, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -8,6 +8,7 @@
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/granular_unit.h"
+#include "materials/device/hybrix_unit.h"
 #include "materials/device/jc_field_unit.h"
 #include "materials/device/jh_ceramic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
@@ -37,6 +38,8 @@ void install_material_device_units() {
   install_ceramic_unit();
   // Field Johnson-Cook unit.
   install_jc_field_unit();
+  // Glued laminate unit.
+  install_hybrix_unit();
 }
 
 namespace {
