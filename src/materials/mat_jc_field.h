@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "materials/mat_jc_field_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
@@ -21,33 +22,6 @@ inline constexpr int32_t wc0 = 17;  // critical plastic work per volume
 inline constexpr int32_t c1 = 18;   // rate terms of the critical work
 inline constexpr int32_t c2 = 19;
 inline constexpr int32_t erode = 20;  // failure code
-
-// History positions (from 0) of the point's parameters and state: the
-// density, G and K, A to c2 (slots 7 to 19 in order), then the state.
-enum : int32_t {
-  h_rho = 0,
-  h_g,
-  h_k,
-  h_a,
-  h_b,
-  h_n,
-  h_c,
-  h_m,
-  h_t0,
-  h_tm,
-  h_eps0,
-  h_cp,
-  h_kq,
-  h_wc0,
-  h_c1,
-  h_c2,
-  h_epsp,    // plastic strain
-  h_damage,  // damage (work fraction)
-  h_temperature,
-  h_rate,  // filtered strain rate
-  h_wc,    // current critical work
-  h_yield  // yield stress without the rate factor
-};
 
 // The fields of *MAT_JC_FIELD (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {
@@ -98,7 +72,7 @@ inline constexpr MaterialFieldTable fields = field_rows;
 }  // namespace jc_field
 
 // The thermal softening factor with the point's T0, Tm and m: 1 below T0.
-double jc_field_softening(const double* his, double t);
+inline double jc_field_softening(const double* his, double t) { return jc_field::softening(his, t); }
 
 void mat_jc_field(const double* eps, const double* deps, double* sig, int32_t& nfail, double* his,
                   const double* prm);

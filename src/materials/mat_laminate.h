@@ -8,22 +8,11 @@
 
 #include <cstdint>
 
+#include "materials/mat_hybrix_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace hybrix {
-
-// Parameter slots (2, 3: Young's modulus and Poisson's ratio of the sheets,
-// whose shear and bulk moduli are in the common slots).
-inline constexpr int32_t glue_stiffness = 7;  // Kg
-inline constexpr int32_t eps_gap = 8;         // gap strain of the glue layer
-inline constexpr int32_t beta = 9;            // exponent of the glue law
-inline constexpr int32_t p_buckling = 10;     // stiffening of the shear with stretch
-inline constexpr int32_t t_0 = 11;            // principal strain at which tensile damage starts
-inline constexpr int32_t t_max = 12;          // principal strain at which it ends
-inline constexpr int32_t s_0 = 13;            // largest compaction damage of the glue
-inline constexpr int32_t s_max = 14;          // compression at which s_0 is reached
-inline constexpr int32_t gap = 15;            // derived: -ln(1 - eps_gap)
 
 // The history words of a point.
 struct History {
@@ -32,7 +21,8 @@ struct History {
   double& damage;        // tensile damage D
   double& compaction;    // glue compaction damage w
   explicit History(double* his)
-      : axes(his), released(his[9]), damage(his[11]), compaction(his[12]) {}
+      : axes(his + his_axes), released(his[his_released]), damage(his[his_damage]),
+        compaction(his[his_compaction]) {}
 };
 
 // The fields of *MAT_HYBRIX (the columns are those of MaterialField). A unit

@@ -69,7 +69,11 @@ std::vector<UnitCase> unit_cases() {
                {"ceramic", 31, 1e-9},
                // Units C.
                {"concrete 2018", 51, 1e-3}, {"crushable foam", 22, 1e-9},
-               {"HSS", 50, 1e-9},                {"Hoek-Brown", 42, 1e-3}};
+               {"HSS", 50, 1e-9},                {"Hoek-Brown", 42, 1e-3},
+               // Field Johnson-Cook unit.
+               {"field Johnson-Cook", 29, 1e-9},
+               // Glued laminate unit.
+               {"glued laminate", 43, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

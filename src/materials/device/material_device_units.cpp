@@ -11,6 +11,8 @@
 #include "materials/device/granular_unit.h"
 #include "materials/device/hoek_brown_unit.h"
 #include "materials/device/hss_unit.h"
+#include "materials/device/hybrix_unit.h"
+#include "materials/device/jc_field_unit.h"
 #include "materials/device/jh_ceramic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/lee_tarver_unit.h"
@@ -43,6 +45,10 @@ void install_material_device_units() {
   install_foam_unit();
   install_hss_unit();
   install_hoek_brown_unit();
+  // Field Johnson-Cook unit.
+  install_jc_field_unit();
+  // Glued laminate unit.
+  install_hybrix_unit();
 }
 
 namespace {
