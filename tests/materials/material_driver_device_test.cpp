@@ -68,7 +68,10 @@ std::vector<UnitCase> unit_cases() {
                {"granular", 7, 1e-9},        {"Johnson-Holmquist ceramic", 20, 1e-9},
                {"ceramic", 31, 1e-9},
                // Holmquist-Johnson-Cook concrete unit.
-               {"Holmquist-Johnson-Cook concrete", 21, 1e-9}};
+               {"Holmquist-Johnson-Cook concrete", 21, 1e-9},
+               // Units C.
+               {"concrete 2018", 51, 1e-3}, {"crushable foam", 22, 1e-9},
+               {"HSS", 50, 1e-9},                {"Hoek-Brown", 42, 1e-3}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())
