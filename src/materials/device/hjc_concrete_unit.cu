@@ -8,7 +8,7 @@
 
 namespace material {
 
-KESTOVA_DEVICE_CONSTANT(HjcConcreteUnitBlock, constMatHjcConcrete);
+KESTOVA_DEVICE_CONSTANT(HjcConcreteUnitBlock, constMatHJCConcrete);
 
 __global__ void kernel_mat_hjc_concrete(int32_t* ip_fail, const int32_t* elem_fail, const int32_t* curve_head,
                                         const double* curve_points, const double* strain,
@@ -16,7 +16,7 @@ __global__ void kernel_mat_hjc_concrete(int32_t* ip_fail, const int32_t* elem_fa
                                         uint64_t nip, uint64_t n) {
   const uint64_t i = unit_point_index();
   if (i >= n || elem_fail[i / nip] > 0) return;
-  const HjcConcreteUnitBlock& c = constMatHjcConcrete;
+  const HjcConcreteUnitBlock& c = constMatHJCConcrete;
   double k = 0.0;
   const bool fails = hjc::point_update(c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i,
                                        history + i * hjc::history_length, c.time_step,
@@ -37,7 +37,7 @@ void launch_mat_hjc_concrete(int32_t* ip_fail, const int32_t* elem_fail, const i
                              const double* curve_points, const double* strain, const double* strain_inc,
                              double* stress, double* history, double* bulk, const HjcConcreteUnitBlock& block,
                              uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatHjcConcrete, block, stream);
+  material::upload_unit_block(material::constMatHJCConcrete, block, stream);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_hjc_concrete>(
       "kernel_mat_hjc_concrete", __FILE__, __LINE__, blocks_for(n, hjc_concrete_block_threads),
