@@ -7,30 +7,13 @@
 
 #include <cstdint>
 
+#include "materials/mat_hjc_concrete_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace hjc {
 
-// Parameter slots (2: the deck's shear modulus, which the report turns into
-// E and nu in slots 2 and 3 with the bulk modulus K1).
-inline constexpr int32_t g = 2;
-inline constexpr int32_t a = 7, b = 8, n = 9;  // normalized strength A (1 - D) + B p*^n
-inline constexpr int32_t c = 10;               // strain-rate coefficient
-inline constexpr int32_t fc = 11;              // quasi-static compressive strength
-inline constexpr int32_t t = 12;               // largest tensile hydrostatic pressure
-inline constexpr int32_t eps0 = 13;            // reference strain rate
-inline constexpr int32_t efmin = 14;           // smallest plastic strain to fracture
-inline constexpr int32_t sfmax = 15;           // largest normalized strength
-inline constexpr int32_t pc = 16, uc = 17;     // crushing pressure and volumetric strain
-inline constexpr int32_t pl = 18, ul = 19;     // locking pressure and volumetric strain
-inline constexpr int32_t d1 = 20, d2 = 21;     // damage constant and exponent
-inline constexpr int32_t k1 = 22, k2 = 23, k3 = 24;  // compacted pressure coefficients
-inline constexpr int32_t erode = 25;
-// Pressure over the volumetric strain (a curve record index; 0 none).
-inline constexpr int32_t curve = 26;
-// Derived at set-up: the crushing modulus and the curve's value at pl.
-inline constexpr int32_t crush_modulus = 27, curve_at_pl = 28;
+// Parameter slots and the point update: mat_hjc_concrete_point.h.
 
 // The history words of a point.
 struct History {

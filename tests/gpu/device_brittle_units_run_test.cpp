@@ -1,7 +1,7 @@
-// The granular, Johnson-Holmquist ceramic and ceramic device units in whole
-// runs on an emulated device against the host run of the same deck: the
-// squeezed cube of tests/decks/thermal/zerilli_armstrong_heating.k, run for
-// 25 us (a strain of 0.125; the soil 60 us), made of each material in turn. Their
+// The granular, Johnson-Holmquist ceramic, ceramic and Holmquist-Johnson-Cook
+// concrete device units in whole runs on an emulated device against the host
+// run of the same deck: the squeezed cube of tests/decks/thermal/zerilli_armstrong_heating.k, run for
+// 25 us (a strain of 0.125; the soil and the concrete 60 us), made of each material in turn. Their
 // "energy.out" and "part.out" rows follow the host run's to a millionth of
 // each file's largest value (the device sums the element's forces in
 // another order), and the cube takes internal energy.
@@ -22,7 +22,7 @@ const char* const za_card =
 struct Material {
   const char* name;
   const char* card;
-  const char* end;  // the soil's larger step needs a longer run for its rows
+  const char* end;  // a larger step needs a longer run for its rows
 };
 const Material materials[] = {
     {"granular",
@@ -37,6 +37,12 @@ const Material materials[] = {
      "*MAT_CERAMIC\n\"ceramic\"\n2, 3800.0, 150e9, 0, 0, 0, 0, 0\n"
      "2e9, 1.0, 0.2e9, 1.0, 0.02, 0.3e9, 1e-5, 1.0\n200e9, 0, 0, 1.0, 0, 0, 0\n",
      "2.5e-5"},
+    // Holmquist-Johnson-Cook concrete unit.
+    {"Holmquist-Johnson-Cook concrete",
+     "*MAT_HJC_CONCRETE\n\"concrete\"\n2, 2440.0, 14.86e9, 0, 0, 0, 0, 0\n"
+     "0.79, 1.6, 0.61, 0.007, 48e6, 4e6, 1.0, 0.01\n7.0, 16e6, 0.001, 800e6, 0.1, 0.04, 1.0, 85e9\n"
+     "-171e9, 208e9, 0, 0\n",
+     "6.0e-5"},
 };
 
 class DeviceBrittleUnitRun : public device_unit_comparison::DeviceUnitRun {

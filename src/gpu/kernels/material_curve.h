@@ -35,6 +35,16 @@ KESTOVA_HOST_DEVICE inline double device_curve_lookup(const int32_t* curve_head,
   return y1 * phi + y0 * (1.0 - phi);
 }
 
+// The slice's tabulated curves as a point function of a material reads
+// them: value(record, x), records counted from 1.
+struct DeviceCurveTables {
+  const int32_t* head;
+  const double* points;
+  KESTOVA_HOST_DEVICE double value(int32_t record, double x) const {
+    return device_curve_lookup(head, points, record - 1, x);
+  }
+};
+
 // The abscissa at which tabulated curve c (zero-based) reaches the value v,
 // and the slope there: the pairs searched on their ordinates (a rising curve
 // is expected) for the first at or above v (the last pair when none is),

@@ -9,15 +9,6 @@ namespace material {
 
 KESTOVA_DEVICE_CONSTANT(GranularUnitBlock, constMatGranular);
 
-// The device's tabulated curves (records counted from 1).
-struct GranularCurves {
-  const int32_t* head;
-  const double* points;
-  KESTOVA_HOST_DEVICE double value(int32_t record, double x) const {
-    return device_curve_lookup(head, points, record - 1, x);
-  }
-};
-
 __global__ void kernel_mat_granular(const int32_t* elem_fail, const int32_t* curve_head,
                                     const double* curve_points, const double* strain,
                                     const double* strain_inc, double* stress, double* history,
@@ -25,7 +16,7 @@ __global__ void kernel_mat_granular(const int32_t* elem_fail, const int32_t* cur
   const uint64_t i = unit_point_index();
   if (i >= n || elem_fail[i / nip] > 0) return;
   const GranularUnitBlock& c = constMatGranular;
-  const GranularCurves curves{curve_head, curve_points};
+  const DeviceCurveTables curves{curve_head, curve_points};
   granular::point_update(c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i,
                          history + i * granular::history_length, curves);
 }

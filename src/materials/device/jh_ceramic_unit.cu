@@ -65,14 +65,18 @@ cudaError_t run_material_jh_ceramic(const MaterialGroupArrays& a, const Material
                         block, nip, n, stream);
   if (v.damage_output != 0 && a.ip_damage != nullptr) launch_mat_extract_damage(a.ip_damage, a.history, n, type, stream);
   if (a.ip_plastic_strain != nullptr) launch_mat_extract_eps(a.ip_plastic_strain, a.history, n, type, stream);
-  if (block.point.erode == 1 && n > 0 && nip > 0) {
-    const uint64_t elements = n / nip;
-    launch_checked<material::kernel_jh_ceramic_fail_elements>(
-        "kernel_jh_ceramic_fail_elements", __FILE__, __LINE__, blocks_for(elements, jh_ceramic_block_threads),
-        jh_ceramic_block_threads, stream, a.ip_fail, a.elem_fail, nip, elements);
-  }
+  if (block.point.erode == 1) launch_fail_elements_with_failed_point(a.ip_fail, a.elem_fail, nip, n, stream);
   launch_mat_stiff_max(a.ip_bulk, a.elem_stiffness, 1, nip, n, v.family_code, stream);
   return cudaGetLastError();
+}
+
+void launch_fail_elements_with_failed_point(const int32_t* ip_fail, int32_t* elem_fail, uint64_t nip,
+                                            uint64_t n, cudaStream_t stream) {
+  if (n == 0 || nip == 0) return;
+  const uint64_t elements = n / nip;
+  launch_checked<material::kernel_jh_ceramic_fail_elements>(
+      "kernel_jh_ceramic_fail_elements", __FILE__, __LINE__, blocks_for(elements, jh_ceramic_block_threads),
+      jh_ceramic_block_threads, stream, ip_fail, elem_fail, nip, elements);
 }
 
 const MaterialUnitRow& jh_ceramic_unit_row() {

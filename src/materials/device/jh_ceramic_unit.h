@@ -32,3 +32,10 @@ cudaError_t run_material_jh_ceramic(const MaterialGroupArrays& arrays, const Mat
 // The unit's row of the dispatch table, and its installation as type 20.
 const MaterialUnitRow& jh_ceramic_unit_row();
 void install_jh_ceramic_unit();
+
+// Fails every live element of a group (nip points a element) with a failed
+// point, as the host does at the first point of an element to fail; one
+// thread an element, so the result does not depend on the order of the
+// points. The launch is checked.
+void launch_fail_elements_with_failed_point(const int32_t* ip_fail, int32_t* elem_fail, uint64_t nip,
+                                            uint64_t n, cudaStream_t stream);

@@ -9,6 +9,7 @@
 #include "materials/device/elastic_unit.h"
 #include "materials/device/foam_unit.h"
 #include "materials/device/granular_unit.h"
+#include "materials/device/hjc_concrete_unit.h"
 #include "materials/device/hoek_brown_unit.h"
 #include "materials/device/hss_unit.h"
 #include "materials/device/hybrix_unit.h"
@@ -40,6 +41,8 @@ void install_material_device_units() {
   install_granular_unit();
   install_jh_ceramic_unit();
   install_ceramic_unit();
+  // Holmquist-Johnson-Cook concrete unit.
+  install_hjc_concrete_unit();
   // Units C.
   install_concrete_2018_unit();
   install_foam_unit();
@@ -94,6 +97,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (row == nullptr) return true;
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
+  if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
