@@ -66,7 +66,9 @@ std::vector<UnitCase> unit_cases() {
                {"TRIP", 48, 1e-9},
                // Granular and ceramic units.
                {"granular", 7, 1e-9},        {"Johnson-Holmquist ceramic", 20, 1e-9},
-               {"ceramic", 31, 1e-9}};
+               {"ceramic", 31, 1e-9},
+               // Rubber unit.
+               {"Bergstrom-Boyce", 40, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

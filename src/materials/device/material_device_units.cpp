@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "materials/device/bergstrom_boyce_unit.h"
 #include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
@@ -34,6 +35,8 @@ void install_material_device_units() {
   install_granular_unit();
   install_jh_ceramic_unit();
   install_ceramic_unit();
+  // Rubber unit.
+  install_bergstrom_boyce_unit();
 }
 
 namespace {
