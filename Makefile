@@ -370,6 +370,14 @@ bench-gpu-metal-units: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_metal_units_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_metal_units_bench
 
+# The foam, HSS and 2018 concrete device units, part of make bench: one
+# call over 10^6 points on the emulated device, one and two kernel threads.
+.PHONY: bench-gpu-units-c
+bench: bench-gpu-units-c
+bench-gpu-units-c: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_units_c_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_units_c_bench
+
 # The element jobs on emulated devices, part of make bench: kinematics and
 # forces of a block of 50^3 linear hexahedra on 1 and 2 devices.
 .PHONY: bench-gpu-element-jobs

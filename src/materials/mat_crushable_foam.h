@@ -9,30 +9,10 @@
 #include <cstdint>
 
 #include "materials/material_common.h"
+#include "materials/mat_crushable_foam_point.h"
 #include "materials/material_fields.h"
 
 namespace foam {
-
-// Parameter slots (1 to 4: density, E, nu and the damage property; 43 and
-// 44 G and K; the damage area).
-inline constexpr int32_t crush_curve = 7;     // crush stress curve (record index after the report)
-inline constexpr int32_t tension_cutoff = 8;  // largest principal stress
-inline constexpr int32_t damping = 9;         // factor of the viscous damping stress
-
-// The history words of a point.
-struct History {
-  double* damping_stress;      // 6 words: damping stress of the last step
-  double& largest_compaction;  // largest compaction 1 - J
-  double& crush_strain;        // crush strain
-  double& damage;              // damage
-  double& initial_damage;      // initial damage
-  explicit History(double* his)
-      : damping_stress(his),
-        largest_compaction(his[6]),
-        crush_strain(his[7]),
-        damage(his[8]),
-        initial_damage(his[9]) {}
-};
 
 // The fields of *MAT_FOAM (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {

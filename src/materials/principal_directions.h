@@ -4,6 +4,7 @@
 #pragma once
 
 #include "maths/tensor_algebra.h"
+#include "platform/host_device.h"
 
 // Values (largest, smallest, middle) and unit directions as the columns of v.
 inline void principal_directions(const double s[6], double values[3], double v[9]) {
@@ -23,7 +24,7 @@ inline void principal_directions_near_identity(const double s[6], double values[
 }
 
 // s += sum over i of values[i] v_i v_i^T.
-inline void add_principal(const double values[3], const double v[9], double s[6]) {
+KESTOVA_HOST_DEVICE inline void add_principal(const double values[3], const double v[9], double s[6]) {
   for (int i = 0; i < 3; ++i) {
     const double* d = v + 3 * i;
     const double x = values[i];
@@ -37,7 +38,7 @@ inline void add_principal(const double values[3], const double v[9], double s[6]
 }
 
 // s = sum over i of values[i] v_i v_i^T.
-inline void from_principal(const double values[3], const double v[9], double s[6]) {
+KESTOVA_HOST_DEVICE inline void from_principal(const double values[3], const double v[9], double s[6]) {
   for (int k = 0; k < 6; ++k) s[k] = 0.0;
   add_principal(values, v, s);
 }

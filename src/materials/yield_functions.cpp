@@ -19,14 +19,6 @@ void yield_decision(double g, double yield, double equivalent, double& estimate,
 
 double von_mises(const double s[6]) { return yield_point::von_mises(s); }
 
-double ipow(double x, int32_t n) { return yield_point::integer_power(x, n); }
-
-using yield_point::rebuild_stress;
-
-double hosford_sum(const double p[3], int32_t n) {
-  return 0.5 * (ipow(p[0] - p[1], n) + ipow(p[1] - p[2], n) + ipow(p[2] - p[0], n));
-}
-
 }  // namespace
 
 KESTOVA_EXPORT void VONMISES_1(const double* g, const double* yield, double* equivalent,
@@ -77,55 +69,15 @@ KESTOVA_EXPORT void TRESCA_2_RATE(const double* g, const double* yield, const do
 KESTOVA_EXPORT void HOSFORD_1(const double* g, const int32_t* n, const double* yield,
                               double* equivalent, double* phi, const double* s,
                               double* principal, double* estimate, int32_t* flag) {
-  EIGVAL_3X3_SYMM(s, principal);
-  *phi = hosford_sum(principal, *n);
-  *equivalent = std::pow(*phi, 1.0 / *n);
-  yield_decision(*g, *yield, *equivalent, *estimate, *flag);
+  yield_point::hosford_check(*g, *n, *yield, *equivalent, *phi, s, principal, *estimate, *flag);
 }
 
 KESTOVA_EXPORT void HOSFORD_2(const double* g, const int32_t* n, const double* yield,
                               const double* probe_yield, double* equivalent, double* phi,
                               double* s, double* principal, const double* estimate,
                               double* plastic_strain, double* increment) {
-  const int32_t m = *n;
-  const double gg = *g;
-  const double h = (*probe_yield - *yield) / *estimate;
-  double v[9];
-  EIGVEC_3X3_SYMM(s, principal, v);
-  const double* p = principal;
-  const double scale = 0.5 * std::pow(*phi, 1.0 / m - 1.0);
-  const double nn[3] = {scale * (ipow(p[0] - p[1], m - 1) - ipow(p[2] - p[0], m - 1)),
-                        scale * (ipow(p[1] - p[2], m - 1) - ipow(p[0] - p[1], m - 1)),
-                        scale * (ipow(p[2] - p[0], m - 1) - ipow(p[1] - p[2], m - 1))};
-  const double a = nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2];
-  const double b = std::sqrt(2.0 / 3.0 * a);
-  double w = 1.0, previous = 1.0, dep = 0.0, y = *yield;
-  bool converged = false;
-  for (int32_t pass = 1; pass <= 4; ++pass) {
-    const double multiplier = w * (*equivalent - y) / (h * b + 2.0 * gg * a);
-    dep += b * multiplier;
-    for (int i = 0; i < 3; ++i) principal[i] -= nn[i] * 2.0 * gg * multiplier;
-    *phi = hosford_sum(principal, m);
-    *equivalent = std::pow(*phi, 1.0 / m);
-    y = *yield + h * dep;
-    const double error = std::fabs(*equivalent / y - 1.0);
-    if (error > previous) w = 0.5;
-    previous = error;
-    if (error <= 1e-5) {
-      converged = true;
-      break;
-    }
-  }
-  if (!converged) {
-    // Radial step onto the estimated surface.
-    const double delta = (*equivalent - y) / (3.0 * gg + h);
-    dep += delta;
-    const double f = 1.0 - 3.0 * gg * delta / *equivalent;
-    for (int i = 0; i < 3; ++i) principal[i] *= f;
-  }
-  rebuild_stress(principal, v, s);
-  *increment = dep;
-  *plastic_strain += dep;
+  yield_point::hosford_return(*g, *n, *yield, *probe_yield, *equivalent, *phi, s, principal,
+                              *estimate, *plastic_strain, *increment);
 }
 
 KESTOVA_EXPORT void MAT_USER_SET_NAME(const int32_t* n, const int32_t* k, const char* name) {

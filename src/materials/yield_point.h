@@ -1,8 +1,9 @@
 // The yield checks and returns of one point, written once for the host
 // (VONMISES_1, VONMISES_2, VONMISES_2_RATE, TRESCA_1, TRESCA_2,
-// TRESCA_2_RATE and the models that call them) and the device material
-// units: the von Mises check and radial return, its rate form, and the
-// Tresca check and returns along the smoothed Tresca normal.
+// TRESCA_2_RATE, HOSFORD_1, HOSFORD_2 and the models that call them) and
+// the device material units: the von Mises check and radial return, its
+// rate form, the Tresca check and returns along the smoothed Tresca normal,
+// and the Hosford check and return.
 //
 // Stresses are six values 11, 22, 33, 12, 23, 13 (tensor shears).
 #pragma once
@@ -259,6 +260,73 @@ KESTOVA_HOST_DEVICE inline double tresca_equivalent(const double s[6]) {
   double lambda[3];
   tensor_kernels::symmetric_eigenvalues(s, lambda);  // largest, smallest, middle
   return lambda[0] - lambda[1];
+}
+
+// The Hosford sum of principal values p with the even exponent n: half the
+// sum of the n-th powers of their differences.
+KESTOVA_HOST_DEVICE inline double hosford_sum(const double p[3], int32_t n) {
+  return 0.5 * (integer_power(p[0] - p[1], n) + integer_power(p[1] - p[2], n) +
+                integer_power(p[2] - p[0], n));
+}
+
+// The Hosford check of deviator s with the even exponent n: the principal
+// values, the Hosford sum phi, the equivalent phi^(1/n), the flag and the
+// estimate of the plastic strain.
+KESTOVA_HOST_DEVICE inline void hosford_check(double g, int32_t n, double yield, double& equivalent,
+                                              double& phi, const double s[6], double principal[3],
+                                              double& estimate, int32_t& flag) {
+  tensor_kernels::symmetric_eigenvalues(s, principal);
+  phi = hosford_sum(principal, n);
+  equivalent = std::pow(phi, 1.0 / n);
+  decision(g, yield, equivalent, estimate, flag);
+}
+
+// The Hosford return from the check's state: up to four passes along the
+// normal of the Hosford surface with the hardening of the probe's yield
+// stress, relaxed when the error grows; without convergence a radial step
+// onto the estimated surface. s is rebuilt from the returned principal
+// values; the plastic strain grows by the increment.
+KESTOVA_HOST_DEVICE inline void hosford_return(double g, int32_t m, double yield, double probe_yield,
+                                               double& equivalent, double& phi, double s[6],
+                                               double principal[3], double estimate,
+                                               double& plastic_strain, double& increment) {
+  const double h = (probe_yield - yield) / estimate;
+  double v[9];
+  tensor_kernels::symmetric_eigenvectors(s, principal, v);
+  const double* p = principal;
+  const double scale = 0.5 * std::pow(phi, 1.0 / m - 1.0);
+  const double nn[3] = {scale * (integer_power(p[0] - p[1], m - 1) - integer_power(p[2] - p[0], m - 1)),
+                        scale * (integer_power(p[1] - p[2], m - 1) - integer_power(p[0] - p[1], m - 1)),
+                        scale * (integer_power(p[2] - p[0], m - 1) - integer_power(p[1] - p[2], m - 1))};
+  const double a = nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2];
+  const double b = std::sqrt(2.0 / 3.0 * a);
+  double w = 1.0, previous = 1.0, dep = 0.0, y = yield;
+  bool converged = false;
+  for (int32_t pass = 1; pass <= 4; ++pass) {
+    const double multiplier = w * (equivalent - y) / (h * b + 2.0 * g * a);
+    dep += b * multiplier;
+    for (int i = 0; i < 3; ++i) principal[i] -= nn[i] * 2.0 * g * multiplier;
+    phi = hosford_sum(principal, m);
+    equivalent = std::pow(phi, 1.0 / m);
+    y = yield + h * dep;
+    const double error = std::fabs(equivalent / y - 1.0);
+    if (error > previous) w = 0.5;
+    previous = error;
+    if (error <= 1e-5) {
+      converged = true;
+      break;
+    }
+  }
+  if (!converged) {
+    // Radial step onto the estimated surface.
+    const double delta = (equivalent - y) / (3.0 * g + h);
+    dep += delta;
+    const double f = 1.0 - 3.0 * g * delta / equivalent;
+    for (int i = 0; i < 3; ++i) principal[i] *= f;
+  }
+  rebuild_stress(principal, v, s);
+  increment = dep;
+  plastic_strain += dep;
 }
 
 }  // namespace yield_point

@@ -108,7 +108,7 @@ void build_cell_grid(const GasBinningView& b, const PassFrame& fr) {
   // descending order; cell c (0-based) holds positions start[c] to
   // start[c + 1] - 1.
   const int32_t team = team_size(fr.n_gas, 10);
-  reserve_counting_sort(team);
+  reserve_counting_sort(team, fr.n_gas);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static)

@@ -417,66 +417,19 @@ struct RoundScratch {
 };
 RoundScratch rounds;
 
-// The meeting points of a team in the rounds. A round's searches take some
-// tens of microseconds and its check as long again, twice a round: an
-// OpenMP barrier, whose waiting threads sleep (OMP_WAIT_POLICY=passive) and
-// take some 20 to 100 us to wake, would cost as much as the round. The
-// members therefore wait for each other by watching a counter, handing
-// their core to others (yield) once a wait grows long, as on a machine
-// whose cores are busy with other work.
-class TeamGate {
- public:
-  std::atomic<int32_t> next{0};  // the next searcher of the window to take
-
-  // A helper: waits until the master opens the round after `seen`; returns
-  // that round's number.
-  int64_t wait_for_round(int64_t seen) {
-    int64_t now = 0;
-    wait([&] { return (now = round_.load(std::memory_order_acquire)) != seen; });
-    return now;
-  }
-  // A helper is done with the round's searches.
-  void arrive() { arrived_.fetch_add(1, std::memory_order_release); }
-  // The master: waits until every helper is done with the searches.
-  void wait_for_helpers(int32_t helpers) {
-    wait([&] { return arrived_.load(std::memory_order_acquire) == helpers; });
-  }
-  // The master opens the next round (its window written before).
-  void open_round() {
-    next.store(0, std::memory_order_relaxed);
-    arrived_.store(0, std::memory_order_relaxed);
-    round_.fetch_add(1, std::memory_order_release);
-  }
-
- private:
-  template <class Done>
-  static void wait(Done&& done) {
-    for (int32_t spins = 0; !done(); ++spins) {
-      if (spins < 20000) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      } else {
-        std::this_thread::yield();
-      }
-    }
-  }
-  std::atomic<int64_t> round_{1};
-  std::atomic<int32_t> arrived_{0};
-};
-
 // Window sizes: at least this many searchers a thread, at most the cap.
 constexpr int32_t smallest_window_per_thread = 32;
 constexpr int32_t largest_window = 1 << 15;
+static_assert(largest_window < 1 << 16, "a window's size and position fit the 16 bits the gate gives them");
 
 int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                              const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
-                             double dt, double time, GasCollisionRecord& record) {
+                             int32_t members, double dt, double time, GasCollisionRecord& record) {
   RoundScratch& r = rounds;
   const int32_t sorted = b.start[b.buckets()] - 1;
   grow(r.changes, b.buckets());
   grow(r.changed, sorted);
-  const int32_t smallest = smallest_window_per_thread * team;
+  const int32_t smallest = smallest_window_per_thread * members;
   r.size = std::clamp(r.size, smallest, largest_window);
   grow(r.window, largest_window);
   grow(r.entries, largest_window);
@@ -493,49 +446,52 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
   fill();
   int64_t collisions = 0, passes = 0;
   TeamGate gate;
+  gate.open_round(count);
+  // The search of window entry k on the state the rounds before left.
+  const auto search_entry = [&](int32_t k) {
+    RoundEntry& e = r.entries[static_cast<size_t>(k)];
+    const int32_t i = r.window[static_cast<size_t>(k)];
+    const float* xi = a.x(i);
+    const float* vi = a.v(i);
+    const double ri = a.rad[i - 1];
+    e.walk = walk_of(s, xi, vi, ri);
+    e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
+    e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
+    e.ignites[0] = e.ignites[1] = -1;
+    if (e.collides == 0) return;
+    // The ignition tests of an unlit charge particle of the pair, on the
+    // state with the pair moved (it stands when the collision is written as
+    // worked out and no collision before it in the window changed a bucket
+    // the test reads).
+    const PairInFlight pair{{i, e.partner}, {e.out.x_i, e.out.x_j}, {e.out.v_i, e.out.v_j}};
+    for (int p = 0; p < 2; ++p)
+      if (may_ignite(a, pair.id[p]))
+        e.ignites[p] = static_cast<int8_t>(ignition_temperature_reached(a, b, pair.id[p], &pair));
+  };
+  // The region keeps the team's size (see platform/thread_teams.h); the
+  // members beyond the rounds' go straight to its end.
 #pragma omp parallel num_threads(team) if (team > 1)
-  {
+  if (omp_get_thread_num() < members) {
     const bool master = omp_get_thread_num() == 0;
-    const int32_t helpers = omp_get_num_threads() - 1;
-    int64_t seen = 0;
+    const int32_t helpers = std::min(members, omp_get_num_threads()) - 1;
+    uint64_t seen = master ? 1 : 0;
     for (;;) {
-      if (!master) seen = gate.wait_for_round(seen);
-      if (count == 0) break;
-      // Searches on the state the rounds before left, in runs taken by
-      // whichever member is free. Neighbouring searchers walk the same
-      // buckets (the particles are numbered in space): runs of a fair
-      // share of the window keep those buckets in one core's cache, and
-      // cost a third of the searches' time less than runs of 8.
-      const int32_t piece = std::max(16, count / (2 * (helpers + 1)));
-      for (;;) {
-        const int32_t run = gate.next.fetch_add(piece, std::memory_order_relaxed);
-        if (run >= count) break;
-        for (int32_t k = run; k < std::min(run + piece, count); ++k) {
-          RoundEntry& e = r.entries[static_cast<size_t>(k)];
-          const int32_t i = r.window[static_cast<size_t>(k)];
-          const float* xi = a.x(i);
-          const float* vi = a.v(i);
-          const double ri = a.rad[i - 1];
-          e.walk = walk_of(s, xi, vi, ri);
-          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked);
-          e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
-          e.ignites[0] = e.ignites[1] = -1;
-          if (e.collides == 0) continue;
-          // The ignition tests of an unlit charge particle of the pair, on
-          // the state with the pair moved (it stands when the collision is
-          // written as worked out and no collision before it in the window
-          // changed a bucket the test reads).
-          const PairInFlight pair{{i, e.partner}, {e.out.x_i, e.out.x_j}, {e.out.v_i, e.out.v_j}};
-          for (int p = 0; p < 2; ++p)
-            if (may_ignite(a, pair.id[p]))
-              e.ignites[p] = static_cast<int8_t>(ignition_temperature_reached(a, b, pair.id[p], &pair));
-        }
+      int32_t open = count;
+      if (!master) seen = gate.wait_for_round(seen, open);
+      if (open == 0) break;
+      // Searches in runs taken by whichever member is free. Neighbouring
+      // searchers walk the same buckets (the particles are numbered in
+      // space): runs of a fair share of the window keep those buckets in
+      // one core's cache, and cost a third of the searches' time less than
+      // runs of 8.
+      const int32_t piece = std::max(16, open / (2 * (helpers + 1)));
+      int32_t first = 0, end = 0;
+      while (gate.take(seen, piece, first, end)) {
+        for (int32_t k = first; k < end; ++k) search_entry(k);
+        gate.searched(end - first);
       }
-      if (!master) {
-        gate.arrive();
-        continue;
-      }
-      gate.wait_for_helpers(helpers);
+      if (!master) continue;
+      gate.wait_for_searches(open);
       // The window in ascending order, on one thread.
       const int64_t mark = ++r.round;
       int32_t stale = 0;
@@ -614,7 +570,8 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
       else if (32 * stale < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
       passes += 1;
       fill();
-      gate.open_round();
+      gate.open_round(count);
+      seen += 1;
     }
   }
   record.rounds += passes;
@@ -683,15 +640,21 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   s.soil_last = a.last(3);
 
   // About 0.3 us a search on one core; a team of several threads takes
-  // the way the timings of the passes before found faster.
+  // the way the timings of the passes before found fastest.
   const int32_t team = team_size(last, 300);
   const bool chosen = gas_collision_speculation < 0 && team > 1;
-  const bool in_rounds = gas_collision_speculation >= 0 ? gas_collision_speculation == 2
-                                                        : chosen && speculation_chooser.speculate();
-  if (in_rounds) {
+  int32_t way = 0, members = 0;  // members 0: one by one
+  if (gas_collision_speculation == 2) {
+    members = team;
+  } else if (chosen) {
+    way = speculation_chooser.choose(gas_collision_ways(team));
+    members = way > 0 ? gas_rounds_members(way, team) : 0;
+  }
+  if (members > 0) {
     GasCollisionRecord record;
-    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, dt, time, record);
-    if (chosen) speculation_chooser.record(true, omp_get_wtime() - started, record.searches);
+    if (gas_rounds_member_limit > 0) members = std::min(members, gas_rounds_member_limit);
+    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, members, dt, time, record);
+    if (chosen) speculation_chooser.record(way, omp_get_wtime() - started, record.searches);
     gas_collision_record = record;
     return collisions;
   }
@@ -717,7 +680,7 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
       copy_candidate(a, k, m.candidates[static_cast<size_t>(m.position[static_cast<size_t>(k - 1)])]);
     }
   }
-  if (chosen) speculation_chooser.record(false, omp_get_wtime() - started, record.searches);
+  if (chosen) speculation_chooser.record(0, omp_get_wtime() - started, record.searches);
   record.with_grains = gas_collision_record.with_grains;
   gas_collision_record = record;
   return collisions;

@@ -27,6 +27,9 @@ double dot_single(const float* a, const float* b) {
 // updates.
 std::vector<int64_t> bucket_of;           // particle p + k of the range at k: its bucket, 0 not sorted
 std::vector<int64_t> bucket_share_total;  // per member of a team: its buckets' items
+std::vector<int64_t> routed_count;        // per share and owner: the share's items in the owner's buckets
+std::vector<int64_t> routed_cursor;       // per share and owner: where its next item goes
+std::vector<int32_t> routed_items;        // items by owner, each owner's in ascending order
 std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell, -1 not binned
 std::vector<double> flow_cell_energy;     // per cell: 0.5 M_air |u|^2, 0.5 M_he |u|^2
 
@@ -39,8 +42,13 @@ void share_of(int64_t count, int32_t part, int32_t parts, int64_t& first, int64_
 
 }  // namespace
 
-void reserve_counting_sort(int32_t team) {
+void reserve_counting_sort(int32_t team, int64_t n) {
   if (bucket_share_total.size() < static_cast<size_t>(team)) bucket_share_total.resize(static_cast<size_t>(team));
+  if (routed_count.size() < static_cast<size_t>(team) * team) {
+    routed_count.resize(static_cast<size_t>(team) * static_cast<size_t>(team));
+    routed_cursor.resize(static_cast<size_t>(team) * static_cast<size_t>(team));
+  }
+  if (team > 1 && routed_items.size() < static_cast<size_t>(n)) routed_items.resize(static_cast<size_t>(n));
 }
 
 void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
@@ -48,8 +56,58 @@ void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64
   const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
   int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
   share_of(buckets, part, parts, own_first, own_end);
-  for (int64_t k = 0; k < n; ++k) {
-    const int64_t bucket = key[k];
+  // The member whose run of buckets holds bucket k (1 to buckets).
+  const auto owner = [&](int64_t k) {
+    int32_t o = static_cast<int32_t>((k - 1) * parts / buckets);
+    int64_t first = 0, end = 0;
+    for (;;) {
+      share_of(buckets, o, parts, first, end);
+      if (k <= first) o -= 1;
+      else if (k > end) o += 1;
+      else return o;
+    }
+  };
+  // The items of the member's own buckets, in ascending order. On a team
+  // each member takes its share of the items, counts them by owner and
+  // hands each its items (a share's in ascending order, the shares in
+  // order), so that every member reads its own items only: every member
+  // reading all n keys cost the team n keys a member, and more time on 8
+  // threads than on 4 where the keys fill more than the caches.
+  const int32_t* own = nullptr;
+  int64_t own_items = n;
+  if (parts > 1) {
+    int64_t* count = routed_count.data() + static_cast<size_t>(part) * parts;  // row of this share
+    for (int32_t o = 0; o < parts; ++o) count[o] = 0;
+    int64_t share_first = 0, share_end = 0;
+    share_of(n, part, parts, share_first, share_end);
+    for (int64_t k = share_first; k < share_end; ++k)
+      if (key[k] > 0) count[owner(key[k])] += 1;
+#pragma omp barrier
+    // Where this share's items of each owner go: after the owners before
+    // it, and after the shares before this one of the same owner.
+    int64_t* at = routed_cursor.data() + static_cast<size_t>(part) * parts;
+    int64_t base = 0;
+    for (int32_t o = 0; o < parts; ++o) {
+      int64_t before = 0, total = 0;
+      for (int32_t t = 0; t < parts; ++t) {
+        const int64_t c = routed_count[static_cast<size_t>(t) * parts + o];
+        total += c;
+        if (t < part) before += c;
+      }
+      at[o] = base + before;
+      if (o == part) {
+        own = routed_items.data() + base;
+        own_items = total;
+      }
+      base += total;
+    }
+    for (int64_t k = share_first; k < share_end; ++k)
+      if (key[k] > 0) routed_items[static_cast<size_t>(at[owner(key[k])]++)] = static_cast<int32_t>(k);
+#pragma omp barrier
+  }
+  const auto item = [&](int64_t j) { return own != nullptr ? int64_t{own[j]} : j; };
+  for (int64_t j = 0; j < own_items; ++j) {
+    const int64_t bucket = key[item(j)];
     if (bucket > own_first && bucket <= own_end) start[bucket - 1] += 1;
   }
   // Running sums over the team's runs: each run's own, then the runs
@@ -64,7 +122,8 @@ void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64
   int64_t before = 0;
   for (int32_t t = 0; t < part; ++t) before += bucket_share_total[static_cast<size_t>(t)];
   for (int64_t k = own_first; k < own_end; ++k) start[k] = static_cast<int32_t>(start[k] + before);
-  for (int64_t k = 0; k < n; ++k) {
+  for (int64_t j = 0; j < own_items; ++j) {
+    const int64_t k = item(j);
     const int64_t bucket = key[k];
     if (bucket <= own_first || bucket > own_end) continue;
     int32_t& end = start[bucket - 1];
@@ -134,7 +193,7 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
   // run of buckets, taking the particles in ascending order as one thread
   // would, so the lists are the same for any team.
   if (bucket_of.size() < static_cast<size_t>(n)) bucket_of.resize(static_cast<size_t>(n));
-  reserve_counting_sort(team);
+  reserve_counting_sort(team, n);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static)
@@ -217,37 +276,38 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
 
 ParticleExtremes particle_extremes(const ParticleArrays& a) {
   ParticleExtremes e;
-  double largest[5] = {};
-  // Maxima and minima only: the same for any team.
-  const int32_t team = team_size(a.total(), 3);
-  for (int32_t kind = 1; kind <= 4; ++kind) {
-    double hx = e.high[0], hy = e.high[1], hz = e.high[2], lx = e.low[0], ly = e.low[1], lz = e.low[2];
-    double radius = 0.0, soil_speed2 = e.soil_speed2;
+  // One pass over every kind on one team (not a team per kind: each
+  // costs a wake-up of the threads). Maxima and minima only: the same for
+  // any team.
+  const int32_t n = a.total(), soil_first = a.first(3), soil_last = a.last(3);
+  const int32_t air_last = a.last(1);
+  double hx = e.high[0], hy = e.high[1], hz = e.high[2], lx = e.low[0], ly = e.low[1], lz = e.low[2];
+  double radius = 0.0, soil_radius = 0.0, soil_speed2 = e.soil_speed2;
+  const int32_t team = team_size(n, 3);
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static) \
-    reduction(max : hx, hy, hz, radius, soil_speed2) reduction(min : lx, ly, lz)
-    for (int32_t p = a.first(kind); p <= a.last(kind); ++p) {
-      if (!a.in_use(p)) continue;
-      if ((kind == 1 || kind == 3) && a.active[p - 1] == 0) continue;
-      const float* v = a.v(p);
-      hx = std::max(hx, double{v[0]});
-      hy = std::max(hy, double{v[1]});
-      hz = std::max(hz, double{v[2]});
-      lx = std::min(lx, double{v[0]});
-      ly = std::min(ly, double{v[1]});
-      lz = std::min(lz, double{v[2]});
-      radius = std::max(radius, double{a.rad[p - 1]});
-      if (kind == 3)
-        soil_speed2 = std::max(soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
-    }
-    e.high[0] = hx, e.high[1] = hy, e.high[2] = hz;
-    e.low[0] = lx, e.low[1] = ly, e.low[2] = lz;
-    largest[kind] = radius;
-    if (kind == 3) {
-      e.soil_speed2 = soil_speed2;
-      e.soil_radius = radius;
+    reduction(max : hx, hy, hz, radius, soil_radius, soil_speed2) reduction(min : lx, ly, lz)
+  for (int32_t p = 1; p <= n; ++p) {
+    if (!a.in_use(p)) continue;
+    const bool soil = p >= soil_first && p <= soil_last;
+    if ((p <= air_last || soil) && a.active[p - 1] == 0) continue;
+    const float* v = a.v(p);
+    hx = std::max(hx, double{v[0]});
+    hy = std::max(hy, double{v[1]});
+    hz = std::max(hz, double{v[2]});
+    lx = std::min(lx, double{v[0]});
+    ly = std::min(ly, double{v[1]});
+    lz = std::min(lz, double{v[2]});
+    radius = std::max(radius, double{a.rad[p - 1]});
+    if (soil) {
+      soil_radius = std::max(soil_radius, double{a.rad[p - 1]});
+      soil_speed2 = std::max(soil_speed2, double{v[0]} * v[0] + double{v[1]} * v[1] + double{v[2]} * v[2]);
     }
   }
-  e.half_radius = 0.5 * std::max({largest[1], largest[2], largest[3], largest[4]});
+  e.high[0] = hx, e.high[1] = hy, e.high[2] = hz;
+  e.low[0] = lx, e.low[1] = ly, e.low[2] = lz;
+  e.soil_speed2 = soil_speed2;
+  e.soil_radius = soil_radius;
+  e.half_radius = 0.5 * radius;
   return e;
 }
 

@@ -113,9 +113,9 @@ struct ParticleExtremes {
 // sums and fills its own run of buckets, taking the items in ascending
 // order as one thread would (every bucket's items descend in the list), so
 // the result is the same for any team. start becomes 1-based: bucket b
-// holds list positions start[b - 1] to start[b] - 1. The team's size is
-// reserved first, outside the region.
-void reserve_counting_sort(int32_t team);
+// holds list positions start[b - 1] to start[b] - 1. The team's size and
+// the item count are reserved first, outside the region.
+void reserve_counting_sort(int32_t team, int64_t n);
 void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
                         int32_t* list);
 

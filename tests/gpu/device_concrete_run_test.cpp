@@ -6,7 +6,7 @@
 // run's within a millionth of each column's largest value (the device sums
 // the element's forces in another order). A compaction strain or a
 // fracture strain of 0, which the update divides by, stops both runs at
-// its field.
+// its field. The 2018 concrete (same cards, a power-law rate law) the same.
 #include "device_unit_comparison.h"
 
 namespace device_concrete_runs {
@@ -18,8 +18,9 @@ class DeviceConcreteRun : public device_unit_comparison::DeviceUnitRun {
   // strengths: the second data card from K_0; rates: the third.
   static std::string squeezed_concrete(
       const std::string& strengths = "14.0e9, 30.0e9, 30.0e6, 500.0e6, 0.05, 0, 4.0e6, 40.0e6",
-      const std::string& rates = "1.0e3, 1.0e4, 0.001, 0.01, 1.0e4, 1.0e-5, 0, 0.5") {
-    return cube("*MAT_CONCRETE\n\"concrete\"\n    1, 2300.0, 12.0e9, 0, 0, 0, 0, 0\n    " + strengths + "\n    " +
+      const std::string& rates = "1.0e3, 1.0e4, 0.001, 0.01, 1.0e4, 1.0e-5, 0, 0.5",
+      const std::string& keyword = "*MAT_CONCRETE") {
+    return cube(keyword + "\n\"concrete\"\n    1, 2300.0, 12.0e9, 0, 0, 0, 0, 0\n    " + strengths + "\n    " +
                     rates + "\n",
                 "  100,    0,   0.0, 0.0, 0.0,  0.0, 0.0, 300.0\n"
                 "    0.005, 0.005, 0.005,  -300.0, -100.0, -100.0\n",
@@ -64,6 +65,33 @@ TEST_F(DeviceConcreteRun, AZeroCompactionOrFractureStrainStopsBothRunsAtItsField
       EXPECT_NE(errors.find(record), std::string::npos) << errors;
     }
   }
+}
+
+constexpr const char* rates_2018 = "2.0e5, 0.5, 0.001, 0.01, 1.0e4, 1.0e-5, 0, 0.5";
+
+TEST_F(DeviceConcreteRun, Squeezed2018ConcreteCubeFollowsTheHostRun) {
+  run_both(squeezed_concrete("14.0e9, 30.0e9, 30.0e6, 500.0e6, 0.05, 0, 4.0e6, 40.0e6", rates_2018,
+                             "*MAT_CONCRETE_2018"));
+  const auto g = expect_rows_follow("energy.out", 1e-6);
+  ASSERT_FALSE(g.empty());
+  EXPECT_GT(g.back()[2], 1e-3);
+}
+
+TEST_F(DeviceConcreteRun, A2018ConcreteWithoutCompressiveFractureStrainStopsBeforeAnyLaunch) {
+  ::setenv("KESTOVA_EMULATED_GPUS", "1:256", 1);
+  const std::string deck = squeezed_concrete("14.0e9, 30.0e9, 30.0e6, 500.0e6, 0.05, 0, 4.0e6, 40.0e6",
+                                             "2.0e5, 0.5, 0.001, 0, 1.0e4, 1.0e-5, 0, 0.5", "*MAT_CONCRETE_2018");
+  write("deck.k", on_device(deck));
+  const RunResult r = run({"i=deck.k", "o=gpu/"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("\n Invalid value\n"), std::string::npos) << r.output;
+  // Nothing reached the device: no stress update is on record.
+  const std::filesystem::path info = folder_ / "gpu" / "gpu.info";
+  if (std::filesystem::exists(info)) {
+    EXPECT_EQ(read(info).find("lhex stress"), std::string::npos);
+  }
+  const std::string errors = read(folder_ / "gpu" / "kestova.err");
+  EXPECT_NE(errors.find("#deck.k#25,4#Invalid value#"), std::string::npos) << errors;
 }
 
 }  // namespace device_concrete_runs

@@ -1,6 +1,7 @@
-// The concrete's device unit against its host model: the same total
-// strains and increments go through the host's model (mat_concrete) and
-// through the unit's driver on an emulated device, one one-point element a
+// The concretes' device units (types 34 and 51) against their host models:
+// the same total strains and increments go through the host's model
+// (mat_concrete, mat_concrete_2018) and through the unit's driver on an
+// emulated device, one one-point element a
 // strain path, and the stresses, histories and element stiffness values
 // must agree within 1e-3 of each quantity's largest value on the path (the
 // shear overstress and the cap search iterate: round-off may end them a
@@ -106,7 +107,7 @@ std::vector<double> concrete_start_history(const std::vector<double>& prm) {
 // A step's values of every path: stress 6, history 19, bulk and filter.
 using ConcreteRows = std::vector<std::vector<double>>;
 
-std::vector<ConcreteRows> run_concrete_host(const std::vector<double>& prm) {
+std::vector<ConcreteRows> run_concrete_host(const std::vector<double>& prm, bool revision = false) {
   const std::vector<double> start = concrete_start_history(prm);
   std::vector<ConcreteRows> out(concrete_steps);
   for (int32_t p = 0; p < concrete_path_count; ++p) {
@@ -120,7 +121,7 @@ std::vector<ConcreteRows> run_concrete_host(const std::vector<double>& prm) {
       for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
       std::copy(e, e + 6, old);
       double k2 = 0.0, k4 = 0.0;
-      mat_concrete(e, de, sig, his.data(), prm.data(), k2, k4);
+      (revision ? mat_concrete_2018 : mat_concrete)(e, de, sig, his.data(), prm.data(), k2, k4);
       std::vector<double> row(sig, sig + 6);
       row.insert(row.end(), his.begin(), his.end());
       row.insert(row.end(), {k2, k4});
@@ -137,9 +138,12 @@ struct ConcreteGroup {
   DeviceArray<double> strain, strain_inc, stress, his, bulk, filter, stiffness;
   MaterialGroupArrays a;
   MaterialGroupValues v;
-  ConcreteGroup(const std::vector<double>& prm, const std::vector<double>& history, uint64_t points)
+  bool revision;  // type 51
+  ConcreteGroup(const std::vector<double>& prm, const std::vector<double>& history, uint64_t points,
+                bool type_51 = false)
       : n(points), ip_fail(n, 0), elem_fail(n, 0), strain(6 * n, 0.0), strain_inc(6 * n, 0.0),
-        stress(6 * n, 0.0), his(history), bulk(n, 0.0), filter(n, 0.0), stiffness(6 * n, 0.0) {
+        stress(6 * n, 0.0), his(history), bulk(n, 0.0), filter(n, 0.0), stiffness(6 * n, 0.0),
+        revision(type_51) {
     a.mat_parm = prm.data();
     a.ip_fail = ip_fail.get();
     a.elem_fail = elem_fail.get();
@@ -156,17 +160,18 @@ struct ConcreteGroup {
     device_unit_group::upload(strain, e);
     device_unit_group::upload(strain_inc, de);
     v.sim_time = time;
-    run_material_concrete(a, v, nullptr);
+    (revision ? run_material_concrete_2018 : run_material_concrete)(a, v, nullptr);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
   }
 };
 
-std::vector<ConcreteRows> run_concrete_device(const std::vector<double>& prm, int32_t threads) {
+std::vector<ConcreteRows> run_concrete_device(const std::vector<double>& prm, int32_t threads,
+                                              bool revision = false) {
   kernel_test::use_kernel_device(2147483647, 64, threads);
   const std::vector<double> start = concrete_start_history(prm);
   std::vector<double> history;
   for (int32_t p = 0; p < concrete_path_count; ++p) history.insert(history.end(), start.begin(), start.end());
-  ConcreteGroup g(prm, history, concrete_path_count);
+  ConcreteGroup g(prm, history, concrete_path_count, revision);
   std::vector<double> old(6 * g.n, 0.0);
   std::vector<ConcreteRows> out(concrete_steps);
   for (int32_t k = 0; k < concrete_steps; ++k) {
@@ -256,6 +261,108 @@ TEST(DeviceConcreteUnit, UniaxialStressYieldsAtTheTensileAndCompressiveStrengths
       EXPECT_NEAR(s[6 * k], cases[k].stress, 1e-9 * concrete_fc);
     }
   }
+}
+
+// Type 51: the power-law rate terms (r, k in the slots of r_s, r_p). One
+// row a reason: the static model; a sub-linear and a super-linear rate law
+// on shear and cap; the filtered viscous stress with the rate terms and a
+// cap hardening.
+struct Concrete2018Case {
+  const char* name;
+  double r, k, c, gi;
+  int32_t n;
+};
+const Concrete2018Case concrete_2018_cases[] = {
+    {"static", 0, 1, 0, 0, 0},
+    {"rate power 0.5", 2e5, 0.5, 0, 0, 0},
+    {"rate power 1.5", 1e1, 1.5, 0, 0, 0},
+    {"viscous, filtered, cap hardening n = 2", 2e5, 0.5, 1e4, 1e-5, 2},
+};
+
+std::vector<double> concrete_2018_parameters(const Concrete2018Case& c) {
+  return concrete_parameters({c.name, c.r, c.k, c.c, c.gi, 0.0, c.n});
+}
+
+TEST(DeviceConcrete2018Unit, FollowsTheHostModelOnEveryPathAndOption) {
+  for (const Concrete2018Case& c : concrete_2018_cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> prm = concrete_2018_parameters(c);
+    const std::vector<ConcreteRows> host = run_concrete_host(prm, true);
+    const std::vector<ConcreteRows> device = run_concrete_device(prm, 2, true);
+    device_unit_comparison::expect_paths_agree(host, device, 1e-3, device_unit_comparison::path_names(concrete_paths));
+  }
+}
+
+// The paths reach both branches and the damage caps: the stored tensile
+// damage stops at 2 and the compressive one at 1, both reached.
+TEST(DeviceConcrete2018Unit, StoredDamageStopsAtTwoInTensionAndOneInCompression) {
+  const std::vector<ConcreteRows> d = run_concrete_device(concrete_2018_parameters(concrete_2018_cases[1]), 2, true);
+  const size_t tension_damage = 6 + 2, compression_damage = 6 + 3;
+  double largest_t = 0.0, largest_c = 0.0;
+  for (const auto& step : d)
+    for (const auto& path : step) {
+      largest_t = std::max(largest_t, path[tension_damage]);
+      largest_c = std::max(largest_c, path[compression_damage]);
+    }
+  EXPECT_EQ(largest_t, 2.0);
+  EXPECT_EQ(largest_c, 1.0);
+}
+
+TEST(DeviceConcrete2018Unit, ResultsAreTheSameBitsOnOneAndTwoThreads) {
+  const std::vector<double> prm = concrete_2018_parameters(concrete_2018_cases[3]);
+  device_unit_comparison::expect_same_bits(run_concrete_device(prm, 1, true), run_concrete_device(prm, 2, true));
+}
+
+// A hydrostatic compression past the cap's start (p / (xi p_c) >= 1): an
+// uncompacted point takes the cap and compacts; a fully compacted one
+// takes the shear branch, whose strength is the static one of the
+// tensile meridian (a hydrostatic state has Lode factor 1), and every
+// value stays finite. The strain is a power of two: the trial deviator is
+// exactly 0.
+TEST(DeviceConcrete2018Unit, PastTheCapStartTheCompactionChoosesCapOrShear) {
+  kernel_test::use_kernel_device();
+  const std::vector<double> prm = concrete_2018_parameters(concrete_2018_cases[0]);
+  const std::vector<double> start = concrete_start_history(prm);
+  std::vector<double> history = start;
+  history.insert(history.end(), start.begin(), start.end());
+  const double eps_l = prm[concrete::eps_l - 1];
+  history[concrete::history_length + 1] = eps_l;  // the second point fully compacted
+  ConcreteGroup g(prm, history, 2, true);
+  const double e = -0.0078125;
+  std::vector<double> strain = {e, e, e, 0, 0, 0, e, e, e, 0, 0, 0};
+  g.step(strain, strain, concrete_dt);
+  const std::vector<double> h = g.his.read(), s = g.stress.read();
+  for (const double x : s) EXPECT_TRUE(std::isfinite(x));
+  for (const double x : h) EXPECT_TRUE(std::isfinite(x));
+  const double xi = prm[concrete::xi - 1], pl = prm[concrete::pl - 1];
+  ASSERT_GE(30e9 * -3.0 * e / (xi * pl), 1.0) << "the compacted point is past its cap's start";
+  EXPECT_GT(h[1], 0.0) << "the uncompacted point compacts on the cap";
+  const double* compacted = h.data() + concrete::history_length;
+  EXPECT_EQ(compacted[1], eps_l);
+  EXPECT_EQ(compacted[4], 0.0) << "no plastic volume change";
+  EXPECT_EQ(compacted[0], 0.0) << "no deviatoric plastic strain";
+  const double eta = prm[concrete::eta - 1], ps = prm[concrete::ps - 1];
+  EXPECT_DOUBLE_EQ(compacted[18], eta * (xi * pl - ps));
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(s[6 + i], 0.0);
+  EXPECT_EQ(s[6], s[7]);
+  EXPECT_EQ(s[6], s[8]);
+}
+
+// With a viscous factor of 0 the stress of an elastic step carries no
+// viscous part, while the strain rates are still filtered as the host
+// filters them: (1 - exp(-dt / G_I)) times the rate after a first step.
+TEST(DeviceConcrete2018Unit, AZeroViscousFactorAddsNoViscousStressButTheRatesAreFiltered) {
+  kernel_test::use_kernel_device();
+  std::vector<double> prm = concrete_2018_parameters(concrete_2018_cases[3]);
+  prm[concrete::c - 1] = 0.0;
+  ConcreteGroup g(prm, concrete_start_history(prm), 1, true);
+  const double e = 1e-6;  // far below f_t
+  g.step({e, 0, 0, 0, 0, 0}, {e, 0, 0, 0, 0, 0}, concrete_dt);
+  const std::vector<double> h = g.his.read(), s = g.stress.read();
+  EXPECT_NEAR(s[0], (4.0 / 3.0 * concrete_g + concrete_k0) * e, 1e-9 * concrete_ft);
+  EXPECT_NEAR(s[1], (-2.0 / 3.0 * concrete_g + concrete_k0) * e, 1e-9 * concrete_ft);
+  EXPECT_DOUBLE_EQ(h[12], (1.0 - std::exp(-concrete_dt / 1e-5)) * e / concrete_dt);
+  EXPECT_EQ(h[13], 0.0);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "kernel_test_support.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/foam_unit.h"
+#include "materials/device/hoek_brown_unit.h"
+#include "materials/device/hss_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/metal_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
@@ -51,6 +54,9 @@ TEST_F(DeviceUnitLaunchDeathTest, AFailedLaunchStopsTheRunNamingTheUnitsKernel) 
       {"kernel_mat_za", "zerilli_armstrong_unit.cu", run_material_za},
       {"kernel_mat_creep", "creep_unit.cu", run_material_creep},
       {"kernel_mat_metal", "metal_unit.cu", run_material_metal},
+      {"kernel_mat_foam", "foam_unit.cu", run_material_foam},
+      {"kernel_mat_hss", "hss_unit.cu", run_material_hss},
+      {"kernel_mat_hoek_brown", "hoek_brown_unit.cu", run_material_hoek_brown},
   };
   for (const UnitLaunch& u : units) {
     SCOPED_TRACE(u.kernel);

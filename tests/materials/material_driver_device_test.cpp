@@ -67,6 +67,9 @@ std::vector<UnitCase> unit_cases() {
                // Granular and ceramic units.
                {"granular", 7, 1e-9},        {"Johnson-Holmquist ceramic", 20, 1e-9},
                {"ceramic", 31, 1e-9},
+               // Units C.
+               {"concrete 2018", 51, 1e-3}, {"crushable foam", 22, 1e-9},
+               {"HSS", 50, 1e-9},                {"Hoek-Brown", 42, 1e-3},
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9}};
   for (const auto& t : types) {

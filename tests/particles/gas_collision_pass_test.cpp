@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "particle_arrays_fixture.h"
@@ -64,13 +67,14 @@ struct Outcome {
 // integration with the box's reflecting faces, as the particle update runs
 // them; on `threads` threads, in rounds with the searches on all cores
 // (2), one by one (0) or as the size of the pass and its timings decide (-1).
-Outcome run_updates(int32_t threads, int32_t speculation) {
+Outcome run_updates(int32_t threads, int32_t speculation, int32_t members = 0) {
   const int64_t grain = thread_work_grain_ns;
   const int32_t before = omp_get_max_threads();
   const int32_t speculation_before = gas_collision_speculation;
   thread_work_grain_ns = 0;
   omp_set_num_threads(threads);
   gas_collision_speculation = speculation;
+  gas_rounds_member_limit = members;
   PhaseParticles s = random_gas();
   FlowBox box;
   for (int c = 0; c < 3; ++c) {
@@ -100,6 +104,7 @@ Outcome run_updates(int32_t threads, int32_t speculation) {
   o.eint = s.eint;
   o.tdet = s.tdet;
   gas_collision_speculation = speculation_before;
+  gas_rounds_member_limit = 0;
   omp_set_num_threads(before);
   thread_work_grain_ns = grain;
   return o;
@@ -122,20 +127,21 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
   for (float t : one_by_one.tdet) ignited += t < 1.0f ? 1 : 0;
   EXPECT_GT(ignited, 0);
   const struct {
-    int32_t threads, speculation;
+    int32_t threads, speculation, members;
     const char* why;
   } cases[] = {
-      {3, -1, "a team of three taking the way its timings find faster"},
-      {8, -1, "eight threads taking the way their timings find faster"},
-      {1, 2, "the rounds on one thread"},
-      {2, 2, "the rounds on two threads"},
-      {3, 2, "the rounds on a team of three"},
-      {4, 2, "the rounds on four threads"},
-      {8, 2, "the rounds on eight threads"},
+      {3, -1, 0, "a team of three taking the way its timings find faster"},
+      {8, -1, 0, "eight threads taking the way their timings find faster"},
+      {1, 2, 0, "the rounds on one thread"},
+      {2, 2, 0, "the rounds on two threads"},
+      {3, 2, 0, "the rounds on a team of three"},
+      {4, 2, 0, "the rounds on four threads"},
+      {8, 2, 0, "the rounds on eight threads"},
+      {8, 2, 3, "the rounds on three members of a team of eight, the others idle"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    const Outcome o = run_updates(c.threads, c.speculation);
+    const Outcome o = run_updates(c.threads, c.speculation, c.members);
     EXPECT_EQ(o.collisions, one_by_one.collisions);
     EXPECT_TRUE(same_bits(o.coord, one_by_one.coord));
     EXPECT_TRUE(same_bits(o.velo, one_by_one.velo));
@@ -197,17 +203,62 @@ TEST(GasCollisionPass, BucketListsAndFlowCellsAreTheSameOnAnyTeam) {
   thread_work_grain_ns = grain;
 }
 
+// The counting sort of the buckets and cells on teams of 1 to 9: every
+// bucket lists its items in descending order, as one thread lists them,
+// with more members than buckets, items all in one member's buckets,
+// unsorted items (key 0) and no items at all.
+TEST(GasCollisionPass, TheCountingSortListsEveryBucketAsOneThreadDoes) {
+  std::mt19937 g(17);
+  const struct {
+    int64_t n, buckets;
+    int32_t crowd;  // 0: keys anywhere; 1: all in the first 5 buckets
+    const char* why;
+  } cases[] = {
+      {5000, 4000, 0, "about one item a bucket"},
+      {5000, 3, 0, "fewer buckets than members"},
+      {5000, 4000, 1, "every item in one member's buckets"},
+      {0, 10, 0, "no items"},
+      {1, 1, 0, "one item, one bucket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<int64_t> key(static_cast<size_t>(c.n));
+    for (int64_t& k : key) {
+      const int64_t range = c.crowd == 1 ? std::min<int64_t>(5, c.buckets) : c.buckets;
+      k = g() % 7 == 0 ? 0 : 1 + static_cast<int64_t>(g() % static_cast<uint32_t>(range));
+    }
+    // One thread's lists: bucket by bucket, items descending.
+    std::vector<int32_t> want_start(static_cast<size_t>(c.buckets) + 1, 1), want_list;
+    for (int64_t b = 1; b <= c.buckets; ++b) {
+      for (int64_t k = c.n - 1; k >= 0; --k)
+        if (key[static_cast<size_t>(k)] == b) want_list.push_back(static_cast<int32_t>(100 + k));
+      want_start[static_cast<size_t>(b)] = static_cast<int32_t>(want_list.size()) + 1;
+    }
+    for (int32_t team = 1; team <= 9; ++team) {
+      SCOPED_TRACE(team);
+      std::vector<int32_t> start(static_cast<size_t>(c.buckets) + 1, 0), list(static_cast<size_t>(c.n), -1);
+      reserve_counting_sort(team, c.n);
+#pragma omp parallel num_threads(team)
+      team_counting_sort(key.data(), c.n, 100, c.buckets, start.data(), list.data());
+      EXPECT_EQ(start, want_start);
+      list.resize(want_list.size());
+      EXPECT_EQ(list, want_list);
+    }
+  }
+}
+
 // The way a team runs the pass follows the timings: each way tried at the
-// start, then the faster one, the slower tried again once every
+// start, then the fastest one, the others tried again in turn once every
 // probe_every passes, and a change of cost turns the choice.
 TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
   GasSpeculationChooser chooser;
+  // Two ways: one by one (0) and rounds on the whole team (1).
   const auto run = [&](int32_t passes, double on_all_cores, double one_by_one) {
     int32_t speculated = 0;
     for (int32_t k = 0; k < passes; ++k) {
-      const bool way = chooser.speculate();
-      chooser.record(way, (way ? on_all_cores : one_by_one) * 1000.0, 1000);
-      speculated += way ? 1 : 0;
+      const int32_t way = chooser.choose(2);
+      chooser.record(way, (way == 1 ? on_all_cores : one_by_one) * 1000.0, 1000);
+      speculated += way == 1 ? 1 : 0;
     }
     return speculated;
   };
@@ -223,14 +274,121 @@ TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
   // A pass without searchers or with an unreadable time moves nothing:
   // the first tries are still owed, then the faster way is taken.
   GasSpeculationChooser fresh;
-  fresh.record(true, 1.0, 0);
-  fresh.record(false, std::nan(""), 10);
-  std::vector<bool> ways;
+  fresh.record(1, 1.0, 0);
+  fresh.record(0, std::nan(""), 10);
+  std::vector<int32_t> ways;
   for (int k = 0; k < 5; ++k) {
-    ways.push_back(fresh.speculate());
-    fresh.record(ways.back(), ways.back() ? 2e-3 : 1e-3, 1000);
+    ways.push_back(fresh.choose(2));
+    fresh.record(ways.back(), ways.back() == 1 ? 2e-3 : 1e-3, 1000);
   }
-  EXPECT_EQ(ways, (std::vector<bool>{true, true, false, false, false}));
+  EXPECT_EQ(ways, (std::vector<int32_t>{1, 1, 0, 0, 0}));
+}
+
+// On eight threads: one by one, or rounds on 2, 4 or all 8 members. Where
+// four members are fastest (eight meet at more cost than they search
+// faster) the pass takes four, and the probes visit each other way in turn.
+TEST(GasCollisionPass, TheRoundsTakeTheTeamSizeTheTimingsFindFastest) {
+  ASSERT_EQ(gas_collision_ways(8), 4);
+  EXPECT_EQ(gas_rounds_members(1, 8), 2);
+  EXPECT_EQ(gas_rounds_members(2, 8), 4);
+  EXPECT_EQ(gas_rounds_members(3, 8), 8);
+  EXPECT_EQ(gas_collision_ways(3), 3);
+  EXPECT_EQ(gas_rounds_members(2, 3), 3);
+  EXPECT_EQ(gas_collision_ways(1), 1);
+  GasSpeculationChooser chooser;
+  const double seconds_per_searcher[4] = {1.0e-6, 0.7e-6, 0.4e-6, 0.5e-6};
+  std::vector<int32_t> taken(4, 0), first;
+  const int32_t passes = 6 * GasSpeculationChooser::probe_every;
+  for (int32_t k = 0; k < passes; ++k) {
+    const int32_t way = chooser.choose(4);
+    if (k < 4 * GasSpeculationChooser::first_tries) first.push_back(way);
+    chooser.record(way, seconds_per_searcher[way] * 1000.0, 1000);
+    taken[static_cast<size_t>(way)] += 1;
+  }
+  EXPECT_EQ(first, (std::vector<int32_t>{3, 3, 2, 2, 1, 1, 0, 0}));
+  // 8 first tries and 6 probes, two for each of the three other ways.
+  EXPECT_EQ(taken[2], passes - 8 - 6 + 2);
+  EXPECT_EQ(taken[0], 2 + 2);
+  EXPECT_EQ(taken[1], 2 + 2);
+  EXPECT_EQ(taken[3], 2 + 2);
+}
+
+// The master of the rounds waits for the searches of a round, not for the
+// members: with no helper awake it searches the whole window itself, and a
+// helper that wakes late joins the round then open, never the one it missed.
+TEST(TeamGate, TheMasterFinishesARoundWithoutItsHelpers) {
+  TeamGate gate;
+  gate.open_round(100);
+  int32_t first = 0, end = 0, taken = 0;
+  while (gate.take(1, 30, first, end)) {
+    EXPECT_EQ(first, taken);
+    taken = end;
+    gate.searched(end - first);
+  }
+  EXPECT_EQ(taken, 100);
+  gate.wait_for_searches(100);  // returns: every searcher is searched
+  gate.open_round(80);
+  // A helper still in round 1 finds nothing of it left, and takes nothing
+  // of round 2 for it.
+  EXPECT_FALSE(gate.take(1, 30, first, end));
+  int32_t count = 0;
+  EXPECT_EQ(gate.wait_for_round(0, count), 2u);
+  EXPECT_EQ(count, 80);
+  ASSERT_TRUE(gate.take(2, 30, first, end));
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(end, 30);
+  gate.open_round(0);
+  EXPECT_EQ(gate.wait_for_round(2, count), 3u);
+  EXPECT_EQ(count, 0);
+}
+
+// Helpers that sleep at random between rounds: every searcher of every
+// round is taken exactly once, and only within its own round.
+TEST(TeamGate, EverySearcherOfARoundIsTakenOnceByWhoeverIsAwake) {
+  constexpr int32_t rounds = 300, helpers = 3;
+  std::vector<int32_t> sizes(rounds);
+  std::mt19937 g(5);
+  for (int32_t& n : sizes) n = 1 + static_cast<int32_t>(g() % 2000);
+  std::vector<std::atomic<int32_t>> taken(2000);
+  std::atomic<int32_t> wrong_round{0};
+  std::atomic<int32_t> current{0};
+  TeamGate gate;
+  const auto work = [&](uint64_t round, int32_t piece) {
+    int32_t first = 0, end = 0;
+    while (gate.take(round, piece, first, end)) {
+      if (current.load() != static_cast<int32_t>(round)) wrong_round += 1;
+      for (int32_t k = first; k < end; ++k) taken[static_cast<size_t>(k)] += 1;
+      gate.searched(end - first);
+    }
+  };
+  std::vector<std::thread> team;
+  for (int32_t h = 0; h < helpers; ++h)
+    team.emplace_back([&, h] {
+      std::mt19937 own(static_cast<uint32_t>(11 + h));
+      uint64_t seen = 0;
+      for (;;) {
+        int32_t count = 0;
+        seen = gate.wait_for_round(seen, count);
+        if (count == 0) return;
+        if (own() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(own() % 200));
+        work(seen, 7);
+      }
+    });
+  int32_t wrong_count = 0;
+  for (int32_t k = 0; k < rounds; ++k) {
+    const int32_t n = sizes[static_cast<size_t>(k)];
+    for (std::atomic<int32_t>& t : taken) t = 0;
+    current = k + 1;
+    gate.open_round(n);
+    work(static_cast<uint64_t>(k + 1), 5);
+    gate.wait_for_searches(n);
+    for (int32_t q = 0; q < 2000; ++q) wrong_count += taken[static_cast<size_t>(q)] != (q < n ? 1 : 0) ? 1 : 0;
+  }
+  current = rounds + 1;
+  gate.open_round(0);
+  for (std::thread& t : team) t.join();
+  EXPECT_EQ(wrong_count, 0);
+  EXPECT_EQ(wrong_round, 0);
 }
 
 TEST(GasCollisionPass, GridIndexTruncatesTowardZeroWithinBounds) {

@@ -1,4 +1,4 @@
-// The device unit of material type 34 (concrete_unit.h).
+// The device units of material types 34 and 51 (concrete_unit.h).
 #include "gpu/kernels/material_global.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/material_point_block.h"
@@ -43,13 +43,20 @@ void launch_mat_concrete(const int32_t* elem_fail, const double* strain, const d
       nip, n);
 }
 
-cudaError_t run_material_concrete(const MaterialGroupArrays& a, const MaterialGroupValues& v,
-                                  cudaStream_t stream) {
+namespace {
+
+// The driver of both concretes: the same kernel, the point constants of
+// type 34 or of type 51 (power-law rate terms, its tensile damage and
+// search limits).
+template <bool Revision>
+cudaError_t run_concrete_unit(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                              cudaStream_t stream) {
   ConcreteUnitBlock block;
-  block.point = concrete::point_constants(a.mat_parm, false);
+  block.point = concrete::point_constants(a.mat_parm, Revision);
   block.time_step = v.time_step;
   block.sim_time = v.sim_time;
-  const uint64_t n = v.ip_count, nip = v.ips_per_element, type = material_type_concrete;
+  const uint64_t n = v.ip_count, nip = v.ips_per_element;
+  const uint64_t type = Revision ? material_type_concrete_2018 : material_type_concrete;
   launch_mat_concrete(a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, a.ip_bulk,
                       a.ip_work_d, block, nip, n, stream);
   if (a.ip_plastic_strain != nullptr)
@@ -63,10 +70,30 @@ cudaError_t run_material_concrete(const MaterialGroupArrays& a, const MaterialGr
   return cudaGetLastError();
 }
 
+}  // namespace
+
+cudaError_t run_material_concrete(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                                  cudaStream_t stream) {
+  return run_concrete_unit<false>(a, v, stream);
+}
+
+cudaError_t run_material_concrete_2018(const MaterialGroupArrays& a, const MaterialGroupValues& v,
+                                       cudaStream_t stream) {
+  return run_concrete_unit<true>(a, v, stream);
+}
+
 const MaterialUnitRow& concrete_unit_row() {
   return material::unit_row<run_material_concrete, material_type_concrete, false, false>();
 }
 
 void install_concrete_unit() {
   set_material_unit_row(material_type_concrete, &concrete_unit_row());
+}
+
+const MaterialUnitRow& concrete_2018_unit_row() {
+  return material::unit_row<run_material_concrete_2018, material_type_concrete_2018, false, false>();
+}
+
+void install_concrete_2018_unit() {
+  set_material_unit_row(material_type_concrete_2018, &concrete_2018_unit_row());
 }

@@ -1,6 +1,6 @@
-// The device unit of material type 34 (*MAT_CONCRETE): one kernel over the
-// points of a group, calling the host model's point update (which the
-// concrete of type 51 shares on the host).
+// The device units of material types 34 (*MAT_CONCRETE) and 51
+// (*MAT_CONCRETE_2018): one kernel over the points of a group, calling the
+// point update the two host models share; the point constants say which.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,12 @@ void launch_mat_concrete(const int32_t* elem_fail, const double* strain, const d
 // failure check, element stiffness bounds (bulk modulus, filter factor).
 cudaError_t run_material_concrete(const MaterialGroupArrays& arrays,
                                   const MaterialGroupValues& values, cudaStream_t stream);
+cudaError_t run_material_concrete_2018(const MaterialGroupArrays& arrays,
+                                       const MaterialGroupValues& values, cudaStream_t stream);
 
-// The unit's row of the dispatch table, and its installation as type 34.
+// The units' rows of the dispatch table, and their installation as types
+// 34 and 51.
 const MaterialUnitRow& concrete_unit_row();
 void install_concrete_unit();
+const MaterialUnitRow& concrete_2018_unit_row();
+void install_concrete_2018_unit();

@@ -8,7 +8,10 @@
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/foam_unit.h"
 #include "materials/device/granular_unit.h"
+#include "materials/device/hoek_brown_unit.h"
+#include "materials/device/hss_unit.h"
 #include "materials/device/jh_ceramic_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/lee_tarver_unit.h"
@@ -18,6 +21,7 @@
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
+#include "state/family_codes.h"
 #include "state/material_type_codes.h"
 
 void install_material_device_units() {
@@ -35,6 +39,11 @@ void install_material_device_units() {
   install_granular_unit();
   install_jh_ceramic_unit();
   install_ceramic_unit();
+  // Units C.
+  install_concrete_2018_unit();
+  install_foam_unit();
+  install_hss_unit();
+  install_hoek_brown_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
 }
@@ -59,6 +68,15 @@ bool trip_curves_on_device(const double* prm) {
   return prm[trip::k - 1] == 0.0 || curve_on_device(prm[trip::kinetics - 1]);
 }
 
+// Whether the HSS unit follows every curve of a material: those over the
+// temperature, the viscous one and the heat expansion curve.
+bool hss_curves_on_device(const double* prm) {
+  for (const int32_t k : {hss::e_curve, hss::nu_curve, hss::a_curve, hss::b_curve, hss::n_curve,
+                          hss::viscous_curve, slot_heat_capacity_curve, slot_heat_expansion_curve})
+    if (!curve_on_device(prm[k - 1])) return false;
+  return true;
+}
+
 // Whether every curve of a granular material (type 7) is on the device.
 bool granular_curves_on_device(const double* prm) {
   for (const int32_t k : {granular::loading, granular::strength, granular::extra, granular::tension})
@@ -80,8 +98,15 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_creep && creep::has_curves(prm)) return false;
   if (type == material_type_visco_plastic && !curve_on_device(prm[visco::viscosity_curve - 1]))
     return false;
+  if (type == material_type_foam && !curve_on_device(prm[foam::crush_curve - 1])) return false;
+  if (type == material_type_hss && !hss_curves_on_device(prm)) return false;
   if (type == material_type_metal && (!curve_on_device(prm[metal::curve - 1]) ||
                                       !curve_on_device(prm[slot_heat_expansion_curve - 1])))
     return false;
+  return true;
+}
+
+bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family) {
+  if (type == material_type_foam && prm[foam::damping - 1] != 0.0) return family == family_hexc;
   return true;
 }
