@@ -11,31 +11,11 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_eight_chain_point.h"
 
 namespace bergstrom_boyce {
 
-// Parameter slots. The report sets slots 2 and 3 to 3 mu and 0.49 (the
-// deck's bulk modulus in slot 2 is reported only).
-inline constexpr int32_t bulk = 2;
-inline constexpr int32_t mu = 7;        // shear modulus of network A
-inline constexpr int32_t lam_lock = 8;  // locking stretch
-inline constexpr int32_t a0 = 9, a1 = 10;  // rate and exponent of the softening
-inline constexpr int32_t vf_max = 11;   // largest softening
-inline constexpr int32_t gamma0 = 12;   // reference rate of the flow laws
-inline constexpr int32_t xi = 13;       // second flow law: offset of the stretch term
-inline constexpr int32_t b = 14;        // second flow law: exponent of the stretch term
-inline constexpr int32_t tau0 = 15, q = 16, c = 17;  // second flow law: tau0 + Q (1 - exp(-C ...))
-inline constexpr int32_t m = 18;        // second flow law: rate exponent (0: off)
-inline constexpr int32_t cdec = 19;     // decay time of the rate filter
-inline constexpr int32_t beta = 20;     // reported only
-inline constexpr int32_t wc = 21;       // damage energy
-inline constexpr int32_t erode = 22;
-inline constexpr int32_t b0 = 23, b1 = 24, b2 = 25;  // first flow law (b0 = 0: off)
-// Derived at set-up: the inverse Langevin value at 1 / lam_lock and the
-// energy measure of the locked chain.
-inline constexpr int32_t b_ref = 30, w0 = 31;
-
-// The history words of a point.
+// The history words of a point (the layout of the point update's words).
 struct History {
   double& soft;            // softening s
   double& damage;          // D
@@ -44,8 +24,8 @@ struct History {
   double& energy;          // energy measure times volume
   double* rate;            // 6 words: the filtered deviatoric strain rate (engineering shears)
   explicit History(double* his)
-      : soft(his[0]), damage(his[1]), chain(his[2]), viscous_strain(his[4]), energy(his[5]),
-        rate(his + 6) {}
+      : soft(his[his_soft]), damage(his[his_damage]), chain(his[his_chain]), viscous_strain(his[his_viscous]),
+        energy(his[his_energy]), rate(his + his_rate) {}
 };
 
 // The fields of *MAT_BERGSTROM_BOYCE (the columns are those of
@@ -103,8 +83,9 @@ inline constexpr MaterialFieldTable fields = field_rows;
 // Inverse Langevin approximation: 100 at and beyond |y| = 1.
 double inverse_langevin(double y);
 
-// One integration point: the stress is replaced; k4 receives the rate
-// filter factor; a fully damaged point under erode 1 adds 1 to nfail.
+// One integration point (bergstrom_boyce::point_update): the stress is
+// replaced; k4 is raised to the rate filter factor; a fully damaged point
+// under erode 1 adds 1 to nfail.
 void mat_bergstrom_boyce(const double* eps, const double* deps, double* sig, const double* fmat,
                          double* his, const double* prm, double vol, double& k4, int32_t& nfail);
 

@@ -75,7 +75,9 @@ std::vector<UnitCase> unit_cases() {
                // Field Johnson-Cook unit.
                {"field Johnson-Cook", 29, 1e-9},
                // Glued laminate unit.
-               {"glued laminate", 43, 1e-9}};
+               {"glued laminate", 43, 1e-9},
+               // Rubber unit.
+               {"Bergstrom-Boyce", 40, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

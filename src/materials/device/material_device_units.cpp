@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "materials/device/bergstrom_boyce_unit.h"
 #include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
@@ -52,6 +53,8 @@ void install_material_device_units() {
   install_jc_field_unit();
   // Glued laminate unit.
   install_hybrix_unit();
+  // Rubber unit.
+  install_bergstrom_boyce_unit();
 }
 
 namespace {
