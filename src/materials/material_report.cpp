@@ -1143,9 +1143,17 @@ void print_material_properties(int32_t& brittle_damage_present) {
       case material_type_bergstrom_boyce:
         bergstrom_boyce_rules(m, ref);
         break;
-      case material_type_hybrix:
+      case material_type_hybrix: {
+        // The glue law works with -ln(1 - eps_gap): a gap strain of 1 or
+        // more (or below 0) has no gap and turns the glue stress into NaN.
+        const double eps_gap = slot(prm, hybrix::eps_gap);
+        if (!(eps_gap >= 0.0 && eps_gap < 1.0)) {
+          const MaterialField& row = *field_of_slot(hybrix::fields, hybrix::eps_gap);
+          m.error(row.card, field_on_card(row), message_invalid_value);
+        }
         field_lines(hybrix::fields, prm);
         break;
+      }
       case material_type_viscous_foam:
         field_lines(viscous_foam::fields, prm, slot_youngs_modulus, viscous_foam::eta);
         curve_slot(m, viscous_foam::crush_curve, "lc_e", true);

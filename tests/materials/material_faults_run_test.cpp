@@ -163,6 +163,18 @@ TEST_F(MaterialFaultsRun, EquationOfStatePairingsWithoutALawStopAtTheCard) {
       8);
 }
 
+// A glued laminate whose glue gap strain is 1 or more has no gap for its
+// glue law (-ln(1 - eps_gap)): the set-up stops at the field.
+TEST_F(MaterialFaultsRun, AGlueGapStrainOfOneOrMoreStopsAtItsField) {
+  const std::string head = "*MAT_HYBRIX\n1, 2000.0, 70e9, 0.3, 0, 0, 0, 0\n50e9, ";
+  const std::string tail = ", 1, 0.5, 0.002, 0.02, 0.2, 0.5\n";
+  expect_stops({{head + "1.0" + tail, "#Invalid value#", "gap strain 1"},
+                {head + "-0.1" + tail, "#Invalid value#", "gap strain below 0"}});
+  EXPECT_NE(error_file().find("deck.k#3,2#"), std::string::npos) << error_file();
+  const RunResult r = run_cube(head + "0.001" + tail, 1);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
 // Node splitting runs: the glass (its own failure type 5), and the damage
 // failure types 0 to 4 of a Johnson-Cook metal.
 TEST_F(MaterialFaultsRun, NodeSplittingMaterialsRun) {
