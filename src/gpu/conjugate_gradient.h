@@ -51,8 +51,9 @@ class ConjugateGradient {
  private:
   ConjugateInitParam record_;
   DevicePlan plan_{};
-  int32_t options_ = 0;
-  int32_t setting_ = 0;
+  // Kept as the solver handed them over; the solve reads neither yet.
+  [[maybe_unused]] int32_t options_ = 0;
+  [[maybe_unused]] int32_t setting_ = 0;
   int32_t iterations_ = 0;
   cudaStream_t streams_[3] = {};
   CachedAllocator cache_;

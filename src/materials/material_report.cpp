@@ -65,7 +65,6 @@ namespace {
 
 constexpr int32_t material_label_width = 30;
 constexpr int32_t int_flag = 20;
-constexpr double unset_limit = static_cast<double>(1e20f);
 
 // The per-command records of one entry (1-based).
 const int32_t* entry_ints(int32_t code, int32_t entry) {

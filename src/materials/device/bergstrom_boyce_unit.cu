@@ -36,7 +36,7 @@ void launch_mat_bergstrom_boyce(int32_t* ip_fail, const int32_t* elem_fail, cons
                                 const double* strain_inc, const double* defgrad, uint64_t stride, double* stress,
                                 double* history, const double* volume, double* relax,
                                 const BergstromBoyceUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatBergstromBoyce, block, stream);
+  material::upload_unit_block(material::constMatBergstromBoyce, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_bergstrom_boyce>(
       "kernel_mat_bergstrom_boyce", __FILE__, __LINE__, blocks_for(n, bergstrom_boyce_block_threads),

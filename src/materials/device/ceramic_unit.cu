@@ -38,7 +38,7 @@ constexpr uint32_t ceramic_block_threads = 256;
 void launch_mat_ceramic(const int32_t* elem_fail, const double* strain, const double* strain_inc, double* stress,
                         double* history, const double* volume, const double* volume0, double* tangent,
                         const CeramicUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatCeramic, block, stream);
+  material::upload_unit_block(material::constMatCeramic, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   const uint64_t grid = blocks_for(n, ceramic_block_threads);
   material::launch_damage_instance(block.damage_type, [&]<int32_t N>() {

@@ -35,7 +35,7 @@ void launch_mat_concrete(const int32_t* elem_fail, const double* strain, const d
                          double* stress, double* history, double* bulk, double* filter,
                          const ConcreteUnitBlock& block, uint64_t nip, uint64_t n,
                          cudaStream_t stream) {
-  material::upload_unit_block(material::constMatConcrete, block, stream);
+  material::upload_unit_block(material::constMatConcrete, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_concrete>(
       "kernel_mat_concrete", __FILE__, __LINE__, blocks_for(n, concrete_block_threads),

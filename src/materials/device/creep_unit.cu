@@ -46,7 +46,7 @@ void launch_mat_creep(int32_t* ip_fail, const int32_t* elem_fail, const double* 
                       double* shear, const CreepUnitBlock& block, uint64_t nip, uint64_t n,
                       cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, creep_block_threads);
-  material::launch_unit_instance(material::constMatCreep, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatCreep, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_creep<N>>(
         "kernel_mat_creep", __FILE__, __LINE__, grid, creep_block_threads, stream, ip_fail,
         elem_fail, strain, strain_inc, stress, history, bulk, shear, nip, n);

@@ -48,7 +48,7 @@ void launch_mat_elastic(int32_t* ip_fail, const int32_t* elem_fail, const double
                         double* shear, double* decay, const ElasticUnitBlock& block, uint64_t nip,
                         uint64_t n, cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, elastic_block_threads);
-  material::launch_unit_instance(material::constMatElastic, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatElastic, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_elastic<N>>(
         "kernel_mat_elastic", __FILE__, __LINE__, grid, elastic_block_threads, stream, ip_fail,
         elem_fail, strain, strain_inc, stress, history, bulk, shear, decay, nip, n);

@@ -46,7 +46,7 @@ void launch_mat_foam(int32_t* ip_fail, const int32_t* elem_fail, const int32_t* 
                      const double* strain_inc, double* stress, double* history,
                      const FoamUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, foam_block_threads);
-  material::launch_unit_instance(material::constMatFoam, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatFoam, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_foam<N>>("kernel_mat_foam", __FILE__, __LINE__, grid,
                                                  foam_block_threads, stream, ip_fail, elem_fail,
                                                  curve_head, curve_points, elem_size, strain,

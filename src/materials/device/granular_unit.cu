@@ -32,7 +32,7 @@ constexpr uint32_t granular_block_threads = 256;
 void launch_mat_granular(const int32_t* elem_fail, const int32_t* curve_head, const double* curve_points,
                          const double* strain, const double* strain_inc, double* stress, double* history,
                          const GranularUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatGranular, block, stream);
+  material::upload_unit_block(material::constMatGranular, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_granular>("kernel_mat_granular", __FILE__, __LINE__,
                                                 blocks_for(n, granular_block_threads), granular_block_threads,

@@ -37,7 +37,7 @@ void launch_mat_hjc_concrete(int32_t* ip_fail, const int32_t* elem_fail, const i
                              const double* curve_points, const double* strain, const double* strain_inc,
                              double* stress, double* history, double* bulk, const HjcConcreteUnitBlock& block,
                              uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatHJCConcrete, block, stream);
+  material::upload_unit_block(material::constMatHJCConcrete, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_hjc_concrete>(
       "kernel_mat_hjc_concrete", __FILE__, __LINE__, blocks_for(n, hjc_concrete_block_threads),

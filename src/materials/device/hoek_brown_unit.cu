@@ -29,7 +29,7 @@ uint32_t hoek_brown_block_threads(uint64_t n, uint64_t limit) {
 void launch_mat_hoek_brown(const int32_t* elem_fail, const double* strain, const double* strain_inc,
                            double* stress, double* history, const HoekBrownUnitBlock& block,
                            uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatHoekBrown, block, stream);
+  material::upload_unit_block(material::constMatHoekBrown, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   const uint32_t threads = hoek_brown_block_threads(n, static_cast<uint64_t>(device_grid_limit()));
   launch_checked<material::kernel_mat_hoek_brown>("kernel_mat_hoek_brown", __FILE__, __LINE__,

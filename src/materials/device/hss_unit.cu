@@ -56,7 +56,7 @@ void launch_mat_hss(int32_t* ip_fail, const int32_t* elem_fail, const int32_t* c
                     double* stress, double* history, double* filter, double* viscous,
                     const HssUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, hss_block_threads);
-  material::launch_unit_instance(material::constMatHss, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatHss, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_hss<N>>("kernel_mat_hss", __FILE__, __LINE__, grid,
                                                 hss_block_threads, stream, ip_fail, elem_fail,
                                                 curve_head, curve_points, strain, strain_inc, stress,

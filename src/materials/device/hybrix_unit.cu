@@ -28,7 +28,7 @@ constexpr uint32_t hybrix_block_threads = 160;
 void launch_mat_hybrix(const int32_t* elem_fail, double* stress, const double* strain, const double* volume,
                        double* history, const HybrixUnitBlock& block, uint64_t nip, uint64_t n,
                        cudaStream_t stream) {
-  material::upload_unit_block(material::constMatHybrix, block, stream);
+  material::upload_unit_block(material::constMatHybrix, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_hybrix>("kernel_mat_hybrix", __FILE__, __LINE__,
                                               blocks_for(n, hybrix_block_threads), hybrix_block_threads, stream,

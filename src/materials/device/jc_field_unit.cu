@@ -30,7 +30,7 @@ constexpr uint32_t jc_field_block_threads = 256;
 void launch_mat_jc_field(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
                          const double* strain_inc, double* stress, double* history,
                          const JcFieldUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatJcField, block, stream);
+  material::upload_unit_block(material::constMatJcField, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_jc_field>("kernel_mat_jc_field", __FILE__, __LINE__,
                                                 blocks_for(n, jc_field_block_threads), jc_field_block_threads,

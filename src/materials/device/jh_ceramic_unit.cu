@@ -47,7 +47,7 @@ constexpr uint32_t jh_ceramic_block_threads = 256;
 void launch_mat_jh_ceramic(int32_t* ip_fail, const int32_t* elem_fail, const double* strain_inc, double* stress,
                            double* history, const double* volume, const double* volume0, double* tangent,
                            const JhCeramicUnitBlock& block, uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatJhCeramic, block, stream);
+  material::upload_unit_block(material::constMatJhCeramic, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_jh_ceramic>("kernel_mat_jh_ceramic", __FILE__, __LINE__,
                                                   blocks_for(n, jh_ceramic_block_threads), jh_ceramic_block_threads,

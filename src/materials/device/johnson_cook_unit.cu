@@ -41,7 +41,7 @@ void launch_mat_jc(int32_t* ip_fail, const int32_t* elem_fail, const double* str
                    const JohnsonCookUnitBlock& block, uint64_t nip, uint64_t n,
                    cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, jc_block_threads);
-  material::launch_unit_instance(material::constMatJC, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatJC, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_jc<N>>("kernel_mat_jc", __FILE__, __LINE__, grid,
                                                jc_block_threads, stream, ip_fail, elem_fail, strain,
                                                strain_inc, stress, history, nip, n);

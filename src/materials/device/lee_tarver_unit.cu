@@ -59,7 +59,7 @@ void launch_mat_lee_tarver(int32_t* ip_fail, int32_t* elem_fail, double* stress,
                            const double* strain_inc, double* history, double* bulk,
                            const LeeTarverUnitBlock& block, uint64_t nip, uint64_t n,
                            cudaStream_t stream) {
-  material::upload_unit_block(material::constMatLeeTarver, block, stream);
+  material::upload_unit_block(material::constMatLeeTarver, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_lee_tarver>(
       "kernel_mat_lee_tarver", __FILE__, __LINE__, blocks_for(n, lee_tarver_block_threads),

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "gpu/kernels/kernel_launch.h"
 #include "gpu/kernels/material_global.h"
@@ -64,12 +63,14 @@ bool launch_damage_instance(int32_t damage_type, Launch&& launch) {
 }
 
 // Copies a unit's constant block to the unit's device symbol on the stream;
-// a failed copy stops the run naming the caller's file and line.
+// a failed copy stops the run naming the caller's file and line (the
+// callers pass __FILE__ and __LINE__: not every compiler of the device
+// files has the standard library's source locations).
 template <typename Symbol, typename Block>
-void upload_unit_block(Symbol& symbol, const Block& block, cudaStream_t stream,
-                       std::source_location at = std::source_location::current()) {
-  check_cuda(cudaMemcpyToSymbolAsync(symbol, &block, sizeof(Block), 0, cudaMemcpyHostToDevice, stream),
-             at.file_name(), static_cast<int32_t>(at.line()));
+void upload_unit_block(Symbol& symbol, const Block& block, cudaStream_t stream, const char* file,
+                       int32_t line) {
+  check_cuda(cudaMemcpyToSymbolAsync(symbol, &block, sizeof(Block), 0, cudaMemcpyHostToDevice, stream), file,
+             line);
 }
 
 // The launch of a unit with one kernel instance a damage type: its block
@@ -77,9 +78,9 @@ void upload_unit_block(Symbol& symbol, const Block& block, cudaStream_t stream,
 // operator()<N>() for the instance N of the block's damage type (nothing
 // for a type without one).
 template <typename Symbol, typename Block, typename Launch>
-void launch_unit_instance(Symbol& symbol, const Block& block, uint64_t n, cudaStream_t stream,
-                          Launch&& launch, std::source_location at = std::source_location::current()) {
-  upload_unit_block(symbol, block, stream, at);
+void launch_unit_instance(Symbol& symbol, const Block& block, uint64_t n, cudaStream_t stream, const char* file,
+                          int32_t line, Launch&& launch) {
+  upload_unit_block(symbol, block, stream, file, line);
   if (n == 0) return;
   launch_damage_instance(block.point.damage.type, launch);
 }

@@ -66,7 +66,7 @@ void launch_mat_metal(int32_t* ip_fail, const int32_t* elem_fail, const int32_t*
                       double* stress, double* history, const MetalUnitBlock& block, uint64_t nip,
                       uint64_t n, cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, metal_block_threads);
-  material::launch_unit_instance(material::constMatMetal, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatMetal, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_metal<N>>("kernel_mat_metal", __FILE__, __LINE__, grid,
                                                   metal_block_threads, stream, ip_fail, elem_fail,
                                                   curve_head, curve_points, strain, strain_inc,

@@ -34,7 +34,7 @@ void launch_mat_mooney_rivlin(const int32_t* elem_fail, const double* strain,
                               double* stress, double* history, double* relax,
                               const MooneyRivlinUnitBlock& block, uint64_t nip, uint64_t n,
                               cudaStream_t stream) {
-  material::upload_unit_block(material::constMatMooneyRivlin, block, stream);
+  material::upload_unit_block(material::constMatMooneyRivlin, block, stream, __FILE__, __LINE__);
   if (n == 0 || nip == 0) return;
   launch_checked<material::kernel_mat_mooney_rivlin>(
       "kernel_mat_mooney_rivlin", __FILE__, __LINE__, blocks_for(n, mooney_rivlin_block_threads),

@@ -38,7 +38,7 @@ void launch_mat_trip(const int32_t* elem_fail, const int32_t* curve_head, const 
                      double* stress, const double* strain, const double* strain_inc,
                      double* history, double* shear, double* bulk, const TripUnitBlock& block,
                      uint64_t nip, uint64_t n, cudaStream_t stream) {
-  material::upload_unit_block(material::constMatTrip, block, stream);
+  material::upload_unit_block(material::constMatTrip, block, stream, __FILE__, __LINE__);
   if (n == 0) return;
   launch_checked<material::kernel_mat_trip>("kernel_mat_trip", __FILE__, __LINE__,
                                             blocks_for(n, trip_block_threads), trip_block_threads,

@@ -51,7 +51,7 @@ void launch_mat_visco_plastic(int32_t* ip_fail, const int32_t* elem_fail, const 
                               double* viscous, double* decay, const ViscoPlasticUnitBlock& block,
                               uint64_t nip, uint64_t n, cudaStream_t stream) {
   const uint64_t grid = blocks_for(n, visco_plastic_block_threads);
-  material::launch_unit_instance(material::constMatViscoPlastic, block, n, stream, [&]<int32_t N>() {
+  material::launch_unit_instance(material::constMatViscoPlastic, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
     launch_checked<material::kernel_mat_visco_plastic<N>>(
         "kernel_mat_visco_plastic", __FILE__, __LINE__, grid, visco_plastic_block_threads, stream,
         ip_fail, elem_fail, curve_head, curve_points, stress, strain, strain_inc, history, shear,
