@@ -14,16 +14,12 @@
 #include "platform/device_emulation.h"
 #include "state/material_slots.h"
 #include "state/run_control.h"
+#include "device_bench_support.h"
 
 namespace {
 
-template <typename T>
-T* device_copy(const std::vector<T>& values) {
-  void* block = nullptr;
-  cudaMalloc(&block, values.size() * sizeof(T));
-  cudaMemcpy(block, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
-  return static_cast<T*>(block);
-}
+using device_bench::device_copy;
+using device_bench::use_device;
 
 std::vector<double> explosive() {
   std::vector<double> prm(100, 0.0);
@@ -45,11 +41,7 @@ std::vector<double> explosive() {
 }
 
 void BM_ExplosiveUnitMillionPoints(benchmark::State& state) {
-  device_emulation::EmulatedDevice device;
-  device.memory_bytes = uint64_t{4096} << 20;
-  device_emulation::configure_devices({device});
-  cudaSetDevice(0);
-  device_emulation::set_kernel_thread_budget(static_cast<int32_t>(state.range(0)));
+  use_device(static_cast<int32_t>(state.range(0)));
   std::vector<double> prm = explosive();
   // A host point compressed until its mixture burns.
   std::vector<double> his(lee_tarver::history_length, 0.0);

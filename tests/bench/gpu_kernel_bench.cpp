@@ -13,23 +13,12 @@
 #include "gpu/kernels/strain_kernels.h"
 #include "gpu/kernels/vector_operations.h"
 #include "platform/device_emulation.h"
+#include "device_bench_support.h"
 
 namespace {
 
-template <typename T>
-T* device_copy(const std::vector<T>& values) {
-  void* block = nullptr;
-  cudaMalloc(&block, values.size() * sizeof(T));
-  cudaMemcpy(block, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
-  return static_cast<T*>(block);
-}
-
-void use_device() {
-  device_emulation::EmulatedDevice device;
-  device.memory_bytes = uint64_t{4096} << 20;
-  device_emulation::configure_devices({device});
-  cudaSetDevice(0);
-}
+using device_bench::device_copy;
+using device_bench::use_device;
 
 void BM_PolarDecomposition(benchmark::State& state) {
   use_device();

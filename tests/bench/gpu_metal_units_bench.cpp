@@ -20,19 +20,15 @@
 #include "platform/device_emulation.h"
 #include "state/material_slots.h"
 #include "state/run_control.h"
+#include "device_bench_support.h"
 
 namespace {
 
+using device_bench::device_copy;
+using device_bench::use_device;
+
 constexpr uint64_t points = 1000000;
 constexpr double dt = 1e-6;
-
-template <typename T>
-T* device_copy(const std::vector<T>& values) {
-  void* block = nullptr;
-  cudaMalloc(&block, values.size() * sizeof(T));
-  cudaMemcpy(block, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
-  return static_cast<T*>(block);
-}
 
 std::vector<double> steel() {
   std::vector<double> prm(100, 0.0);
@@ -108,14 +104,6 @@ struct Group {
   MaterialGroupValues v;
 };
 
-void use_device(benchmark::State& state) {
-  device_emulation::EmulatedDevice device;
-  device.memory_bytes = uint64_t{4096} << 20;
-  device_emulation::configure_devices({device});
-  cudaSetDevice(0);
-  device_emulation::set_kernel_thread_budget(static_cast<int32_t>(state.range(0)));
-}
-
 template <typename Update>
 void host_path(Update update, std::vector<double>& sig, std::vector<double>& his, double strain[6],
                const double increment[6]) {
@@ -128,7 +116,7 @@ void host_path(Update update, std::vector<double>& sig, std::vector<double>& his
 }
 
 void BM_MetalUnitMillionPoints(benchmark::State& state) {
-  use_device(state);
+  use_device(static_cast<int32_t>(state.range(0)));
   // Host curve record 1 for the set-up; its device copy for the unit.
   const std::vector<double> curve_points = {0.0, 3.0e8, 1.0, 8.0e8};
   std::vector<int32_t> head(lc_record_width, 0);
@@ -178,7 +166,7 @@ void BM_MetalUnitMillionPoints(benchmark::State& state) {
 BENCHMARK(BM_MetalUnitMillionPoints)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JohnsonCookUnitMillionPoints(benchmark::State& state) {
-  use_device(state);
+  use_device(static_cast<int32_t>(state.range(0)));
   std::vector<double> prm = jc_block();
   std::vector<double> sig(6, 0.0), his(jc::history_length, 0.0);
   init_mat_jc(prm.data(), sig.data(), his.data());

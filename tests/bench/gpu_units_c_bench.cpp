@@ -22,27 +22,15 @@
 #include "platform/device_emulation.h"
 #include "state/material_slots.h"
 #include "state/run_control.h"
+#include "device_bench_support.h"
 
 namespace {
 
+using device_bench::device_copy;
+using device_bench::use_device;
+
 constexpr uint64_t points = 1000000;
 constexpr double dt = 1e-6;
-
-template <typename T>
-T* device_copy(const std::vector<T>& values) {
-  void* block = nullptr;
-  cudaMalloc(&block, values.size() * sizeof(T));
-  cudaMemcpy(block, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice);
-  return static_cast<T*>(block);
-}
-
-void use_device(benchmark::State& state) {
-  device_emulation::EmulatedDevice device;
-  device.memory_bytes = uint64_t{4096} << 20;
-  device_emulation::configure_devices({device});
-  cudaSetDevice(0);
-  device_emulation::set_kernel_thread_budget(static_cast<int32_t>(state.range(0)));
-}
 
 // The group's arrays: every point at the host point's state, strained on
 // by the same increment; the curve tables of one tabulated curve.
@@ -130,7 +118,7 @@ void time_unit(benchmark::State& state, Group& g, Run run) {
 }
 
 void BM_FoamUnitMillionPoints(benchmark::State& state) {
-  use_device(state);
+  use_device(static_cast<int32_t>(state.range(0)));
   // The crush curve: record 1 of the device's table, its line on the host.
   const std::vector<double> curve = {0.0, 1.0e6, 1.0, 3.0e6};
   std::vector<double> prm(100, 0.0);
@@ -158,7 +146,7 @@ void BM_FoamUnitMillionPoints(benchmark::State& state) {
 BENCHMARK(BM_FoamUnitMillionPoints)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HssUnitMillionPoints(benchmark::State& state) {
-  use_device(state);
+  use_device(static_cast<int32_t>(state.range(0)));
   std::vector<double> prm(100, 0.0);
   prm[slot_density - 1] = 7850.0;
   prm[slot_youngs_modulus - 1] = 2e11;
@@ -188,7 +176,7 @@ void BM_HssUnitMillionPoints(benchmark::State& state) {
 BENCHMARK(BM_HssUnitMillionPoints)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Concrete2018UnitMillionPoints(benchmark::State& state) {
-  use_device(state);
+  use_device(static_cast<int32_t>(state.range(0)));
   std::vector<double> prm(100, 0.0);
   const double ft = 4e6, fc = 40e6, eta = 3.0 * (fc / 2.0 - ft) / (ft + fc);
   prm[slot_density - 1] = 2300.0;
