@@ -495,6 +495,79 @@ __device__ inline void sph_concrete(const SphGroupTable& g, int32_t d, const Sph
   q.p = p;
 }
 
+// Johnson-Holmquist ceramic: a polynomial pressure with bulking, intact
+// and fractured strengths scaled by the pressure and a rate factor, and
+// damage by the plastic strain over the strain to fracture (history
+// 1 plastic strain, 2 trial von Mises stress, 3 damage, 4 bulking
+// pressure, 5 filtered von Mises stress, 6 total volumetric strain). The
+// volume change is the step's relative volume change, as for the concrete:
+// the deviatoric increment has no trace to give it.
+__device__ inline void sph_ceramic(const SphGroupTable& g, int32_t d, const SphHistory& H,
+                                   double dt, SphPoint& q) {
+  const SphParameters P{g.parameter[d]};
+  const double A = P[7], B = P[8], C = P[9], M = P[10], N = P[11];
+  const double rate0 = P[12] > 0.0f ? double{P[12]} : 1.0;
+  const double T = P[13], p_hel = P[16], beta = P[17], d1 = P[18], d2 = P[19], k1 = P[20],
+               k2 = P[21], k3 = P[22], lambda = P[24], s_hel = P[25], shear = P[43];
+  double eps_p = H(1), damage = H(3), bulking = H(4), filtered = H(5);
+  const double eps_v = H(6) + q.dv;
+  const double mu = exp(-eps_v) - 1.0;
+  const double p_eos = mu <= 0.0 ? k1 * mu : ((k3 * mu + k2) * mu + k1) * mu;
+  for (int32_t c = 0; c < 6; ++c) q.s[c] += 2.0 * shear * q.de[c];
+  const double mean = (q.s[0] + q.s[1] + q.s[2]) / 3.0;
+  for (int32_t c = 0; c < 3; ++c) q.s[c] -= mean;
+  const double equivalent = sph_norm(q.s);
+  const double* de = q.de;
+  const double increment = sqrt((2.0 / 3.0) * (de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
+                                               2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5])));
+  if (lambda != 0.0) {
+    const double a = exp(-lambda * dt);
+    filtered = filtered * a + equivalent * (1.0 - a);
+  } else {
+    filtered = equivalent;
+  }
+  const double rate = dt > 0.0 ? increment / dt / rate0 : 0.0;
+  const double r = 1.0 + C * log(rate > 1.0 ? rate : 1.0);
+  const double p_star = (bulking + p_eos) / p_hel, t_star = T / p_hel;
+  const double intact = p_star + t_star > 0.0 ? p_star + t_star : 0.0;
+  const double s_i = r * s_hel * A * pow(intact, N);
+  const double s_fr = r * s_hel * B * pow(p_star > 0.0 ? p_star : 0.0, M);
+  const double ef = d2 != 0.0 ? d1 * pow(intact, d2) : d1;
+  const double s_d = s_i + damage * (s_fr - s_i);
+  if (filtered > s_d && equivalent > s_d) {
+    double k = s_d / equivalent;
+    if (damage < 1.0) {
+      const double a = equivalent * (s_fr - s_i) + s_d * 3.0 * shear * ef;
+      const double b = equivalent * (s_fr - s_i) + equivalent * 3.0 * shear * ef;
+      k = a > 0.0 ? a / b : 0.0;
+    }
+    const double plastic = equivalent / (3.0 * shear) * (1.0 - k);
+    eps_p += plastic;
+    // No strain to fracture (deep tension, or D1 0) breaks the particle
+    // at its first plastic strain.
+    const double damaged = ef > 0.0 ? fmin(1.0, damage + plastic / ef) : plastic > 0.0 ? 1.0 : damage;
+    for (double& c : q.s) c *= k;
+    if (mu > 0.0) {
+      // Bulking: the elastic energy the lost strength frees goes into
+      // pressure.
+      const double s_next = s_i + (s_fr - s_i) * damaged;
+      const double freed = (s_d * s_d - s_next * s_next) / (6.0 * shear);
+      const double root = (bulking + k1 * mu) * (bulking + k1 * mu) + 2.0 * beta * k1 * freed;
+      bulking = -k1 * mu + sqrt(root > 0.0 ? root : 0.0);
+    }
+    damage = damaged;
+  }
+  double p = p_eos + bulking;
+  if (damage >= 1.0 && p < 0.0) p = 0.0;
+  H(1) = static_cast<float>(eps_p);
+  H(2) = static_cast<float>(equivalent);
+  H(3) = static_cast<float>(damage);
+  H(4) = static_cast<float>(bulking);
+  H(5) = static_cast<float>(filtered);
+  H(6) = static_cast<float>(eps_v);
+  q.p = p;
+}
+
 __global__ void kernel_sph_stress(SphDeviceArrays a, SphGroupTable g, double dt, double last_step) {
   const int64_t j = static_cast<int64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (j >= static_cast<int64_t>(a.count) || !sph_active(a, j)) return;
@@ -507,8 +580,8 @@ __global__ void kernel_sph_stress(SphDeviceArrays a, SphGroupTable g, double dt,
   for (int32_t c = 0; c < 6; ++c) q.s[c] = a.stress[6 * j + c];
   q.p = a.pressure[j];
   q.dv = a.strain[j];
-  // The metal's and the concrete's strain and spin happened over the last
-  // move; the fluid's viscous stress is a rate.
+  // The solids' strain and spin happened over the last move; the fluid's
+  // viscous stress is a rate.
   const double strained = type == sph_type_fluid ? dt : last_step;
   sph_rotation(L, strained, abc);
   sph_half_turn(q.s, abc);
@@ -526,6 +599,8 @@ __global__ void kernel_sph_stress(SphDeviceArrays a, SphGroupTable g, double dt,
     sph_fluid_material(g, d, dt, q);
   else if (type == sph_type_concrete)
     sph_concrete(g, d, H, strained, q);
+  else if (type == sph_type_ceramic)
+    sph_ceramic(g, d, H, strained, q);
   sph_half_turn(q.s, abc);
   for (int32_t c = 0; c < 6; ++c) a.stress[6 * j + c] = static_cast<float>(q.s[c]);
   a.pressure[j] = static_cast<float>(q.p);
