@@ -244,39 +244,11 @@ __global__ void kernel_sph_gradient(SphDeviceArrays a, SphGroupTable g) {
   for (int32_t c = 0; c < 9; ++c) a.gradient[9 * j + c] = static_cast<float>(L[c]);
 }
 
-// The stress point of a particle: deviatoric stress, deviatoric strain
-// increment (tensor shears), pressure (compression positive) and
-// volumetric strain increment.
-struct SphPoint {
-  double s[6], de[6], p, dv;
-};
-
-__device__ inline void sph_rotation(const double L[9], double dt, double abc[3]) {
-  abc[0] = (L[1] - L[3]) * dt / 4.0;
-  abc[1] = (L[6] - L[2]) * dt / 4.0;
-  abc[2] = (L[5] - L[7]) * dt / 4.0;
-}
-
-__device__ inline void sph_half_turn(double s[6], const double abc[3]) {
-  const double a = abc[0], b = abc[1], c = abc[2];
-  const double o[6] = {s[0], s[1], s[2], s[3], s[4], s[5]};
-  s[0] = o[0] + 2.0 * (-o[3] * a + o[5] * b);
-  s[1] = o[1] + 2.0 * (o[3] * a - o[4] * c);
-  s[2] = o[2] + 2.0 * (-o[5] * b + o[4] * c);
-  s[3] = o[3] + (o[0] - o[1]) * a + o[4] * b - o[5] * c;
-  s[4] = o[4] + (o[1] - o[2]) * c + o[5] * a - o[3] * b;
-  s[5] = o[5] + (o[2] - o[0]) * b + o[3] * c - o[4] * a;
-}
-
-__device__ inline double sph_norm(const double s[6]) {
-  return sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
-              3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
-}
-
 // The parameters of a group by their numbers, counted from 1.
 struct SphParameters {
   const float* values;
   __device__ double operator[](int32_t k) const { return values[k - 1]; }
+  __device__ double operator()(int32_t k) const { return values[k - 1]; }
 };
 
 struct SphHistory {
@@ -391,110 +363,6 @@ __device__ inline void sph_metal(const SphDeviceArrays& a, const SphGroupTable& 
   q.p -= bulk * q.dv;
 }
 
-// Fluid: pressure from the volume change, floored at the lowest pressure;
-// a Newtonian viscous stress in place of the deviatoric stress.
-__device__ inline void sph_fluid_material(const SphGroupTable& g, int32_t d, double dt, SphPoint& q) {
-  const SphParameters P{g.parameter[d]};
-  const double p = q.p - double{P[2]} * q.dv;
-  q.p = p > P[4] ? p : double{P[4]};
-  for (int32_t k = 0; k < 6; ++k) q.s[k] = dt > 0.0 ? 2.0 * P[3] * q.de[k] / dt : 0.0;
-}
-
-// Holmquist-Johnson-Cook concrete: crush-and-compaction pressure, a
-// pressure- and rate-dependent strength with damage (history 1 plastic
-// strain, 2 von Mises stress, 3 damage, 4 plastic compaction, 5 total
-// volumetric strain).
-__device__ inline void sph_concrete(const SphGroupTable& g, int32_t d, const SphHistory& H,
-                                    double dt, SphPoint& q) {
-  const SphParameters P{g.parameter[d]};
-  const double A = P[7], B = P[8], N = P[9], C = P[10], fc = P[11], T = P[12];
-  const double rate0 = P[13] > 0.0f ? double{P[13]} : 1.0;
-  const double ef_min = P[14], s_max = P[15], p_crush = P[16], mu_crush = P[17], p_lock = P[18],
-               mu_lock = P[19];
-  const double d1 = P[20], d2 = P[21], k1 = P[22], k2 = P[23], k3 = P[24], k_limit = P[26],
-               shear = P[43];
-  const double k_elastic = p_crush / mu_crush;
-  double damage = H(3), compaction = H(4);
-  const double eps_v = H(5) + q.dv;
-  const double mu = 1.0 - exp(eps_v);
-  const double p_tension = -T * (1.0 - damage);
-  const double phi = compaction / mu_lock > 0.0 ? compaction / mu_lock : 0.0;
-  double k_c = (1.0 - phi) * k_elastic + phi * k1;
-  if (mu > mu_crush && k_c < k_limit) {
-    compaction += q.p / k_c - q.p / k_limit;
-    k_c = k_limit;
-  }
-  double d_mu = 0.0, p = 0.0;
-  bool crushed = false;
-  if (phi >= 1.0) {
-    const double m = mu - mu_lock;
-    p = ((k3 * m + k2) * m + k1) * m;
-  } else {
-    p = (mu - compaction) * k_c;
-    const double p_c = (1.0 - phi) * p_crush + phi * p_lock;
-    if (p > p_c) {
-      crushed = true;
-      d_mu = (p - p_c) / k_c;
-      const double gap = p_c - k_elastic * mu;
-      p = p_c;
-      if (gap >= 0.0) {
-        compaction += d_mu;
-      } else {
-        const double a2 = (k1 - k_elastic) * mu_lock;
-        const double b2 = (k_elastic * (mu + mu_lock) - k1 * mu) / a2;
-        compaction = (sqrt(b2 * b2 / 4.0 - gap / a2) - b2 / 2.0) * mu_lock;
-      }
-    }
-  }
-  if (!crushed && p < p_tension) {
-    d_mu = (p_tension - p) / k_elastic;
-    compaction -= d_mu;
-    p = p_tension;
-  }
-  for (int32_t c = 0; c < 6; ++c) q.s[c] += 2.0 * shear * q.de[c];
-  double equivalent = sph_norm(q.s);
-  double estimate = equivalent / (3.0 * shear);
-  const double* de = q.de;
-  const double rate =
-      dt > 0.0 ? sqrt((2.0 / 3.0) * (de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
-                                     2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]))) /
-                     dt / rate0
-               : 0.0;
-  const double r = 1.0 + C * log(rate > 1.0 ? rate : 1.0);
-  const double p_star = p / fc;
-  double a_s = A * r, b_s = 0.0;
-  if (p_star <= 0.0)
-    a_s = (p / T + 1.0) * A * r;
-  else
-    b_s = B * r * pow(p_star, N);
-  const double base = p_star + T / fc > 1e-20 ? p_star + T / fc : 1e-20;
-  const double ef_curve = d1 * pow(base, d2);
-  const double ef = ef_min > ef_curve ? ef_min : ef_curve;
-  if (d_mu > 0.0) damage = fmin(1.0, damage + d_mu / ef);
-  const double strength = (1.0 - damage) * a_s + b_s;
-  double plastic = 0.0;
-  if (equivalent > s_max * fc) {
-    const double k = s_max * fc / equivalent;
-    plastic = (1.0 - k) * estimate;
-    damage = fmin(1.0, damage + plastic / ef);
-    for (double& c : q.s) c *= k;
-    estimate *= k;
-    equivalent *= k;
-  }
-  if (strength * fc < equivalent) {
-    damage = fmin(1.0, damage + (equivalent - strength * fc) / (3.0 * shear * ef - A * fc * r));
-    const double k = fc * (b_s + (1.0 - damage) * a_s) / equivalent;
-    plastic += estimate * (1.0 - k);
-    for (double& c : q.s) c *= k;
-  }
-  H(1) = static_cast<float>(H(1) + plastic);
-  H(2) = static_cast<float>(equivalent);
-  H(3) = static_cast<float>(damage);
-  H(4) = static_cast<float>(compaction);
-  H(5) = static_cast<float>(eps_v);
-  q.p = p;
-}
-
 // Johnson-Holmquist ceramic: a polynomial pressure with bulking, intact
 // and fractured strengths scaled by the pressure and a rate factor, and
 // damage by the plastic strain over the strain to fracture (history
@@ -585,20 +453,15 @@ __global__ void kernel_sph_stress(SphDeviceArrays a, SphGroupTable g, double dt,
   const double strained = type == sph_type_fluid ? dt : last_step;
   sph_rotation(L, strained, abc);
   sph_half_turn(q.s, abc);
-  const double trace = (L[0] + L[4] + L[8]) / 3.0;
-  q.de[0] = (L[0] - trace) * strained;
-  q.de[1] = (L[4] - trace) * strained;
-  q.de[2] = (L[8] - trace) * strained;
-  q.de[3] = (L[3] + L[1]) * strained / 2.0;
-  q.de[4] = (L[7] + L[5]) * strained / 2.0;
-  q.de[5] = (L[6] + L[2]) * strained / 2.0;
+  sph_deviatoric_increment(L, strained, q.de);
   const SphHistory H{a.history, a.count, j};
+  const SphParameters P{g.parameter[d]};
   if (type == sph_type_metal)
     sph_metal(a, g, d, H, strained, q);
   else if (type == sph_type_fluid)
-    sph_fluid_material(g, d, dt, q);
+    sph_fluid_update(P(2), P(3), P(4), dt, q);
   else if (type == sph_type_concrete)
-    sph_concrete(g, d, H, strained, q);
+    sph_concrete_update(P, H, strained, q);
   else if (type == sph_type_ceramic)
     sph_ceramic(g, d, H, strained, q);
   sph_half_turn(q.s, abc);
