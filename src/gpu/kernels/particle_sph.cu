@@ -8,7 +8,6 @@
 namespace particles {
 
 inline constexpr uint32_t sph_block = 128;
-inline constexpr double sph_pi = 3.14159265358979323846;
 
 // The group of SPH-type particle j, -1 for none.
 __device__ inline int32_t sph_group_of(const SphGroupTable& g, int64_t j) {
@@ -21,66 +20,6 @@ __device__ inline int32_t sph_group_of(const SphGroupTable& g, int64_t j) {
 __device__ inline bool sph_fluid(const SphGroupTable& g, int64_t j) {
   const int32_t d = sph_group_of(g, j);
   return d >= 0 && g.type[d] == sph_type_fluid;
-}
-
-// Cubic spline of support h (0 from h on) and its slope along r.
-__device__ inline double sph_w(double r, double h) {
-  if (r >= h) return 0.0;
-  const double q = r / h, h3 = h * h * h;
-  if (r < 0.5 * h) return 8.0 / (sph_pi * h3) * (1.0 - 6.0 * q * q + 6.0 * q * q * q);
-  const double u = 1.0 - q;
-  return 16.0 / (sph_pi * h3) * u * u * u;
-}
-
-__device__ inline double sph_w_slope(double r, double h) {
-  if (r >= h) return 0.0;
-  const double h2 = h * h, h4 = h2 * h2;
-  if (r < 0.5 * h) return -(96.0 / sph_pi) * (r / (h4 * h) - 1.5 * r * r / (h4 * h2));
-  const double u = 1.0 - r / h;
-  return -(48.0 / sph_pi) * u * u / h4;
-}
-
-// A mirror across reflecting faces: coordinate c of the image of x is
-// offset[c] + sign[c] x[c].
-struct SphImage {
-  double offset[3], sign[3];
-};
-
-// The mirrors across the reflecting faces within h of x, alone and
-// combined (edges and corners mirror twice or three times); their count.
-__device__ inline int32_t sph_images(const SphGroupTable& g, const double x[3], double h,
-                                     SphImage maps[26]) {
-  double offset[3][3], sign[3][3];
-  int32_t options[3];
-  bool any = false;
-  for (int32_t c = 0; c < 3; ++c) {
-    offset[c][0] = 0.0;
-    sign[c][0] = 1.0;
-    options[c] = 1;
-    for (int32_t side = 0; side < 2; ++side) {
-      const double face = g.box[3 * side + c];
-      const double depth = side == 0 ? x[c] - face : face - x[c];
-      if (g.mirror[3 * side + c] == 0 || !(depth < h)) continue;
-      offset[c][options[c]] = 2.0 * face;
-      sign[c][options[c]] = -1.0;
-      ++options[c];
-    }
-    any = any || options[c] > 1;
-  }
-  if (!any) return 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i < options[0]; ++i)
-    for (int32_t j = 0; j < options[1]; ++j)
-      for (int32_t k = 0; k < options[2]; ++k) {
-        if (i + j + k == 0) continue;
-        const int32_t pick[3] = {i, j, k};
-        for (int32_t c = 0; c < 3; ++c) {
-          maps[n].offset[c] = offset[c][pick[c]];
-          maps[n].sign[c] = sign[c][pick[c]];
-        }
-        ++n;
-      }
-  return n;
 }
 
 // Calls visit(k) for particle j itself, then for every SPH-type particle
@@ -121,7 +60,7 @@ __global__ void kernel_sph_densities(SphDeviceArrays a, SphGroupTable g, double 
   // of that move.
   const double oj[3] = {pj.x - vj.x * dt, pj.y - vj.y * dt, pj.z - vj.z * dt};
   SphImage maps[26];
-  const int32_t images = sph_fluid(g, j) ? sph_images(g, xj, hj, maps) : 0;
+  const int32_t images = sph_fluid(g, j) ? sph_images(g.box, g.mirror, xj, hj, maps) : 0;
   sph_neighbours(a, j, [&](int64_t k) {
     if (!sph_active(a, k)) return;
     const Vec4 pk = a.pos[k], vk = a.vel[k];
@@ -208,7 +147,7 @@ __global__ void kernel_sph_gradient(SphDeviceArrays a, SphGroupTable g) {
         }
     };
     SphImage maps[26];
-    const int32_t images = sph_images(g, xj, hj, maps);
+    const int32_t images = sph_images(g.box, g.mirror, xj, hj, maps);
     sph_neighbours(a, j, [&](int64_t k) {
       if (!sph_active(a, k)) return;
       const Vec4 pk = a.pos[k], vk = a.vel[k];
@@ -549,7 +488,7 @@ __global__ void kernel_sph_forces(SphDeviceArrays a, SphGroupTable g, double mid
   const double xp[3] = {pp.x, pp.y, pp.z};
   SphImage maps[26];
   const bool fluid_p = g.type[dp] == sph_type_fluid;
-  const int32_t images = fluid_p ? sph_images(g, xp, a.smoothing[p], maps) : 0;
+  const int32_t images = fluid_p ? sph_images(g.box, g.mirror, xp, a.smoothing[p], maps) : 0;
   sph_neighbours(a, p, [&](int64_t q) {
     if (!sph_active(a, q)) return;
     if (images > 0 && sph_fluid(g, q) && a.density[p] != 0.0f && a.density[q] != 0.0f) {

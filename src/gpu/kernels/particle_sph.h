@@ -6,8 +6,9 @@
 // the same kernel, least-squares fit of the fluid's gradient, mirror images
 // at reflecting faces, pair rule and energy booking; the sums are taken in
 // double over single-precision arrays, so the two agree within rounding.
-// The stress-point functions of this header (rotation, fluid, concrete)
-// are the host update's own.
+// The kernel, mirror-image and stress-point functions of this header
+// (W and its slope, images, rotation, fluid, concrete) are the host
+// update's own.
 //
 // One thread per SPH-type particle, writing that particle's values only.
 // Neighbours come from a contact list (storage indices, `slots` entries a
@@ -94,6 +95,72 @@ __host__ __device__ inline double sph_curve_value(const float* xs, const float* 
   const double w = x0 == x1 ? 1.0 : (x - x0) / (x1 - x0);
   const double value = (1.0 - w) * y0 + w * y1;
   return value > 0.0 ? value : 0.0;
+}
+
+inline constexpr double sph_pi = 3.14159265358979323846;
+
+// Cubic spline of support h (0 from h on) and its slope along r.
+__host__ __device__ inline double sph_w(double r, double h) {
+  if (r >= h) return 0.0;
+  const double q = r / h, h3 = h * h * h;
+  if (r < 0.5 * h) return 8.0 / (sph_pi * h3) * (1.0 - 6.0 * q * q + 6.0 * q * q * q);
+  const double u = 1.0 - q;
+  return 16.0 / (sph_pi * h3) * u * u * u;
+}
+
+__host__ __device__ inline double sph_w_slope(double r, double h) {
+  if (r >= h) return 0.0;
+  const double h2 = h * h, h4 = h2 * h2;
+  if (r < 0.5 * h) return -(96.0 / sph_pi) * (r / (h4 * h) - 1.5 * r * r / (h4 * h2));
+  const double u = 1.0 - r / h;
+  return -(48.0 / sph_pi) * u * u / h4;
+}
+
+// A mirror across reflecting faces: coordinate c of the image of x is
+// offset[c] + sign[c] x[c].
+struct SphImage {
+  double offset[3], sign[3];
+};
+
+// The mirrors across the reflecting faces (mirror[f] not 0) of the box
+// (x0, y0, z0, x1, y1, z1) that lie within h of x, alone and combined (an
+// edge or a corner of the box mirrors twice or three times), at most 26;
+// returns their count. Only there can an image of a neighbour come within
+// h: its distance along the axis is at least x's distance from the face.
+template <class Flag, class Coordinate>
+__host__ __device__ inline int32_t sph_images(const double box[6], const Flag mirror[6], const Coordinate x[3],
+                                              double h, SphImage maps[26]) {
+  double offset[3][3], sign[3][3];
+  int32_t options[3];
+  bool any = false;
+  for (int32_t c = 0; c < 3; ++c) {
+    offset[c][0] = 0.0;
+    sign[c][0] = 1.0;
+    options[c] = 1;
+    for (int32_t side = 0; side < 2; ++side) {
+      const double face = box[3 * side + c];
+      const double depth = side == 0 ? x[c] - face : face - x[c];
+      if (!mirror[3 * side + c] || !(depth < h)) continue;
+      offset[c][options[c]] = 2.0 * face;
+      sign[c][options[c]] = -1.0;
+      ++options[c];
+    }
+    any = any || options[c] > 1;
+  }
+  if (!any) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i < options[0]; ++i)
+    for (int32_t j = 0; j < options[1]; ++j)
+      for (int32_t k = 0; k < options[2]; ++k) {
+        if (i + j + k == 0) continue;
+        const int32_t pick[3] = {i, j, k};
+        for (int32_t c = 0; c < 3; ++c) {
+          maps[n].offset[c] = offset[c][pick[c]];
+          maps[n].sign[c] = sign[c][pick[c]];
+        }
+        ++n;
+      }
+  return n;
 }
 
 // The stress point of a particle: deviatoric stress, deviatoric strain
