@@ -76,6 +76,8 @@ TEST(SphMaterialHandChecks, TheCeramic) {
        0.00378296527, 0.0836540976, 0.101270369, root3, unchecked},
       {"fully damaged in tension: no stress, no negative pressure", 1, 0, 0, 0.001f, 0.3f, 1, 0,
        unchecked, 1.0, 0.0, unchecked, 0.0},
+      {"pulled past -T: no strain to fracture, broken at once", 0, 0, 0, 0.01f, 0.3f, 1, 0,
+       0.3 * root3 / 270.0, 1.0, 0.0, unchecked, 0.0},
       {"fully damaged in compression: its fractured strength", 1, 0, 0, -0.002f, 1.0f, 1, 0,
        unchecked, 1.0, 0.0, unchecked, fractured(-0.002f)},
       {"elastic, no filter: the trial stress", 0, 0, 0.5f, 0, 0.1f, 1, 0,
