@@ -8,6 +8,7 @@
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/fabric_unit.h"
 #include "materials/device/foam_unit.h"
 #include "materials/device/granular_cap_unit.h"
 #include "materials/device/granular_unit.h"
@@ -58,6 +59,8 @@ void install_material_device_units() {
   install_bergstrom_boyce_unit();
   // Granular cap unit.
   install_granular_cap_unit();
+  // Fabric unit.
+  install_fabric_unit();
 }
 
 namespace {
