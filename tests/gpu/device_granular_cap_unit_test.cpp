@@ -20,6 +20,7 @@
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/granular_cap_unit.h"
+#include "materials/device/material_device_units.h"
 #include "materials/mat_granular.h"
 #include "numerics/curves/curve_table.h"
 #include "numerics/curves/curve_utilities.h"
@@ -286,6 +287,20 @@ TEST_F(DeviceGranularCapUnit, ProjectsAFlatCapInTheHostsPasses) {
   GranularCapProjection full = cut;
   EXPECT_EQ(granular_cap_project(full, granular_cap_max_passes), 7);
   EXPECT_EQ(granular_cap_project(cut, 6), 6);
+}
+
+// A cap or cohesion curve the device cannot look up (a function, or one a
+// field drives) keeps the material on the host.
+TEST_F(DeviceGranularCapUnit, ACurveOnlyTheHostCanEvaluateKeepsTheMaterialOnTheHost) {
+  install_material_device_units();
+  const std::vector<double> prm = parameters(cases[1]);
+  EXPECT_TRUE(device_unit_takes_material(material_type_granular_cap, prm.data()));
+  for (const int32_t record : {1, 2}) {
+    SCOPED_TRACE(record);
+    lc_int(record, lc_kind) = kind_run_time;
+    EXPECT_FALSE(device_unit_takes_material(material_type_granular_cap, prm.data()));
+    lc_int(record, lc_kind) = kind_tabulated;
+  }
 }
 
 // A failed element's point is left as it is (the framework zeroes its
