@@ -153,6 +153,16 @@ class HostDeviceCompare(unittest.TestCase):
         code, out = self.compare("--tolerance", "1e-6", "--floor", "part.out:Velocity in X-direction=1e-15")
         self.assertEqual(code, 0, out)
 
+    def test_a_three_digit_exponent_reads_as_a_number(self):
+        # 0.11750-157 is 1.175e-158: a round-off difference, not a text one.
+        run_folder(self.a, changed(1, 3, "0.11750-157"))
+        run_folder(self.b, changed(1, 3, "0.00000E+00"))
+        code, out = self.compare("--tolerance", "1e-12")
+        self.assertEqual(code, 0, out)
+        run_folder(self.b, changed(1, 3, "0.11750+157"))
+        code, out = self.compare("--tolerance", "1e-12")
+        self.assertIn("column \"Velocity in X-direction\"", out)
+
     def test_clock_time_of_dt_out_is_left_out(self):
         header = "#. Time {Time}\n#! Time step size {Time step size}\n#! Clock time {Time [s]}\n"
         run_folder(self.a, extra={"dt.out": header + " 0.0  0.1E-05  0.0\n 0.1E-05  0.1E-05  0.52E-03\n"})
