@@ -152,6 +152,22 @@ class HostDeviceCompare(unittest.TestCase):
         self.assertEqual(self.compare("--tolerance", "1e-6")[0], 1)
         code, out = self.compare("--tolerance", "1e-6", "--floor", "part.out:Velocity in X-direction=1e-15")
         self.assertEqual(code, 0, out)
+        self.assertEqual(self.compare("--tolerance", "1e-6", "--floor", "part.out:Velocity in X-direction=1e-17")[0], 1)
+        # Measured against the velocities of the file (none here but this
+        # one, 1e-17) it is no round-off; against the energies (100) it
+        # would be, but a unit floor measures a column against its own kind.
+        self.assertEqual(self.compare("--tolerance", "1e-6", "--unit-floor", "1e-3")[0], 1)
+
+    def test_a_unit_floor_measures_round_off_against_its_kind(self):
+        # Velocity in Y is round-off beside the velocity in X (about 1).
+        header = HEADER.replace("#-----", "#! Velocity in Y-direction {Velocity}\n#-----")
+        rows = [r.rstrip("\n") + "  0.10000E-16\n" for r in ROWS]
+        run_folder(self.a, rows, header)
+        run_folder(self.b, rows[:2] + [rows[2].replace("0.10000E-16", "-0.30000E-16")], header)
+        self.assertEqual(self.compare("--tolerance", "1e-6")[0], 1)
+        code, out = self.compare("--tolerance", "1e-6", "--unit-floor", "1e-12")
+        self.assertEqual(code, 0, out)
+        self.assertEqual(self.compare("--tolerance", "1e-6", "--unit-floor", "1e-17")[0], 1)
 
     def test_a_three_digit_exponent_reads_as_a_number(self):
         # 0.11750-157 is 1.175e-158: a round-off difference, not a text one.
