@@ -169,6 +169,20 @@ class HostDeviceCompare(unittest.TestCase):
         self.assertEqual(code, 0, out)
         self.assertEqual(self.compare("--tolerance", "1e-6", "--unit-floor", "1e-17")[0], 1)
 
+    def test_one_unit_of_the_last_printed_digit_agrees_only_when_asked(self):
+        # 0.90000 against 0.90001: 1e-5 of the column, one unit of the print.
+        run_folder(self.a)
+        run_folder(self.b, changed(1, 3, "0.90001E+00"))
+        self.assertEqual(self.compare("--tolerance", "1e-8")[0], 1)
+        code, out = self.compare("--tolerance", "1e-8", "--last-digit", "--report")
+        self.assertEqual(code, 0, out)
+        self.assertIn("1 values one unit apart in the last printed digit", out)
+        # Two units are a difference.
+        run_folder(self.b, changed(1, 3, "0.90002E+00"))
+        code, out = self.compare("--tolerance", "1e-8", "--last-digit")
+        self.assertEqual(code, 1, out)
+        self.assertIn("column \"Velocity in X-direction\"", out)
+
     def test_a_three_digit_exponent_reads_as_a_number(self):
         # 0.11750-157 is 1.175e-158: a round-off difference, not a text one.
         run_folder(self.a, changed(1, 3, "0.11750-157"))
