@@ -19,8 +19,10 @@ namespace host_device_agreement {
 
 namespace fs = std::filesystem;
 
-// The deck with its element work on the devices.
-inline std::string on_device(const std::string& deck) { return "*GPU\n0, 1, 0, 0\n" + deck; }
+// The deck with its element work on `devices` devices.
+inline std::string on_device(const std::string& deck, int devices = 1) {
+  return "*GPU\n0, " + std::to_string(devices) + ", 0, 0\n" + deck;
+}
 
 struct Comparison {
   int exit_code = -1;
