@@ -90,11 +90,12 @@ TEST_F(MetalsImpactAgreement, WithEachEquationOfState) {
 }
 
 // With the failure settings on, both paths erode the same elements at the
-// same times. The works and the balance are not compared: the host keeps
-// in its "plastic and viscous work" an amount the device does not, at the
-// step elements erode (0.079 J of the elastic cube's 0.31 J), and its
-// balance grows by 3.9 % over the run where the device's holds within
-// 0.2 % (docs/host-device-agreement.md, "Open").
+// same times. The works and the balance are not compared: the host books
+// the second half of the stress work of an element that fails in its
+// update although its forces are no longer applied (0.079 J of the
+// elastic cube's 0.31 J), and its balance grows by 3.9 % over the run
+// where the device's holds within 0.2 % (docs/host-device-agreement.md,
+// "Open").
 TEST_F(MetalsImpactAgreement, WithTheFailureSettingsOnTheSameElementsErode) {
   bring("metals_impact_failure.k");
   run_pair("metals_impact_failure.k", 1, "host", "gpu1");
