@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests of tools/host-device-compare on small run folders written here:
 every fault it must name (file, column, row), a difference never passed as
-agreement, and a run that stopped never compared as one that ended.
-    host_device_compare_test.py TOOL
+agreement, and a run that stopped never compared as one that ended; with
+the solver, its runs of a deck on both sides.
+    host_device_compare_test.py TOOL KESTOVA DECKS
 """
 import os
 import shutil
@@ -12,6 +13,8 @@ import tempfile
 import unittest
 
 TOOL = None
+KESTOVA = None
+DECKS = None
 
 HEADER = ("#. Time {Time}\n"
           "#$ Part id\n"
@@ -213,6 +216,32 @@ class HostDeviceCompare(unittest.TestCase):
                 self.assertIn("host-device-compare: ", out)
 
 
+class HostDeviceComparePair(unittest.TestCase):
+    """The tool's own runs: the deck on the host and on one emulated device."""
+
+    def pair(self, folder, deck, *sides_and_options):
+        r = subprocess.run([sys.executable, TOOL, "pair", KESTOVA, os.path.join(DECKS, deck), folder] +
+                           list(sides_and_options), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        return r.returncode, r.stdout
+
+    def test_a_deck_runs_on_both_sides_and_a_stopped_one_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            code, out = self.pair(tmp, "run/kicked_block.k", "host@1", "gpu1@1", "--tolerance", "1e-6",
+                                  "--unit-floor", "1e-7", "--floor", "part.out:Spin vector*=1e-9")
+            self.assertEqual(code, 0, out)
+            with open(os.path.join(tmp, "gpu1-1", "kicked_block.k")) as f:
+                self.assertTrue(f.read().startswith("*GPU\n0, 1, 0, 0\n"))
+            with open(os.path.join(tmp, "gpu1-1", "exit.code")) as f:
+                self.assertEqual(f.read(), "0\n")
+            self.assertIn("stress", open(os.path.join(tmp, "gpu1-1", "gpu.info")).read())
+            # A deck with a bad node stops on both sides (exit code 1).
+            code, out = self.pair(tmp, "run/bad_node.k")
+            self.assertEqual(code, 1, out)
+            self.assertIn(os.path.join(tmp, "host") + ": the run stopped with exit code 1", out)
+            self.assertIn(os.path.join(tmp, "gpu1") + ": the run stopped with exit code 1", out)
+
+
 if __name__ == "__main__":
-    TOOL = sys.argv.pop(1)
+    TOOL, KESTOVA, DECKS = sys.argv[1:4]
+    del sys.argv[1:4]
     unittest.main()

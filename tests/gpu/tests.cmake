@@ -12,7 +12,7 @@ target_compile_definitions(gpu_fake_management_library_partial PRIVATE FAKE_WITH
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME host_device_compare_tool
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/host_device_compare_test.py
-          ${PROJECT_SOURCE_DIR}/tools/host-device-compare)
+          ${PROJECT_SOURCE_DIR}/tools/host-device-compare $<TARGET_FILE:kestova> ${CMAKE_CURRENT_LIST_DIR}/../decks)
 # The deck tests of host and device agreement run the same tool.
 target_compile_definitions(test_gpu PRIVATE PYTHON3="${Python3_EXECUTABLE}"
   HOST_DEVICE_COMPARE="${PROJECT_SOURCE_DIR}/tools/host-device-compare")
