@@ -61,10 +61,11 @@ const Deck decks[] = {
        physics_checks::expect_uniform_stress(text(f / "element.out"), 8 * 8);
        physics_checks::expect_patch_centre_velocity(text(f / "node.out"));
      }},
-    // The device's tetrahedra sum their forces in single precision.
+    // The device's tetrahedra sum their forces in single precision: the
+    // host's tolerance of element.out is 1e-4, the patch check the host's.
     {"tet_patch.k", "ltet", "1e-4",
      [](const fs::path& f) {
-       physics_checks::expect_uniform_stress(text(f / "element.out"), 48, 1e-5, 1e-6);
+       physics_checks::expect_uniform_stress(text(f / "element.out"), 48);
        physics_checks::expect_patch_centre_velocity(text(f / "node.out"));
      }},
     {"rigid_rotation.k", "lhex", "1e-8",
