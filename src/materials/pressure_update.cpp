@@ -34,18 +34,18 @@ template <int n>
 inline void point_works(const double* stress, const double* deps, double (&w)[8], bool (&nan)[8]) {
   // Unrolled in full, so that the sums and marks stay in registers.
   double sum[n] = {};
-  bool marked[n] = {};
+  unsigned marked[n] = {};
 #pragma GCC unroll 6
   for (int c = 0; c < 6; ++c)
 #pragma GCC unroll 8
     for (int i = 0; i < n; ++i) {
       const double a = stress[6 * i + c], b = deps[6 * i + c];
-      marked[i] = marked[i] | std::isnan(a) | std::isnan(b);
+      marked[i] |= unsigned{std::isnan(a)} | unsigned{std::isnan(b)};
       sum[i] += a * b;
     }
   for (int i = 0; i < n; ++i) {
     w[i] = sum[i];
-    nan[i] = marked[i];
+    nan[i] = marked[i] != 0;
   }
 }
 
