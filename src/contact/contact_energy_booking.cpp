@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "contact/contact_point_search.h"
 #include "contact/contact_update.h"
+#include "contact/legacy_interface_step.h"
 #include "database/model_counts.h"
 #include "database/work_arrays.h"
 #include "model/run_controls.h"
@@ -30,4 +32,10 @@ void book_contact_energies() {
   // The rebar contact holds the elastic energy of its step only.
   if (rebar_contact_running()) sums.elastic += ra[ip_rebar_cont_rdata + 4];
   energy_terms.contact = sums;
+}
+
+void book_contact_damping_after_update() {
+  const bool legacy = book_legacy_damping_of_step();
+  const bool pairs = book_contact_damping_of_step();
+  if (legacy || pairs) book_contact_energies();
 }

@@ -10,6 +10,13 @@
 // "contact.out".
 void book_contact_energies();
 
+// The damping work of the step's contacts along the step's own
+// displacement (the second half of each contact's damping work, after the
+// half the contact phase booked), into the contact records and the ledger.
+// Called by the time loop once the position update has moved the nodes and
+// the rows of the step are staged, before any restart dump.
+void book_contact_damping_after_update();
+
 // True when the rebar contact runs in this model (its segments exist only
 // then): the rebar option is on and the model has rebar trusses.
 bool rebar_contact_running();

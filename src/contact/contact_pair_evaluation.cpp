@@ -435,7 +435,10 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   pair.friction_force = friction_force;
   pair.elastic_energy = 0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
   pair.friction_work = (1.0 - ratio) * friction_force * stretch;
-  pair.damping_work = speed_n * damping_force * dt;
+  pair.damping_work = 0.5 * speed_n * damping_force * dt;
+  for (int i = 0; i < 3; ++i) pair.damping_force[i] = damping_force * v_n[i];
+  pair.parent_face = face_f;
+  pair.parent_candidate = face_c;
   pair.step_face = step_f;
   pair.step_candidate = step_c;
   pair.weight = weight_f;

@@ -87,7 +87,15 @@ struct ContactStepEffects {
     bool worn_face, worn_candidate;       // the side has a wear function
     float pene, offset;
     double force[3], normal_force, friction_force;
-    double elastic_energy, friction_work, damping_work;
+    double elastic_energy, friction_work;
+    // Damping work of the pair in the step: the force at t along half the
+    // last step's relative displacement, booked with the search; the
+    // damping force on the candidate's side (on the point's side its
+    // negative) and the two parent faces, for the other half along the
+    // step's own displacement once the nodes have moved
+    // (book_contact_damping_of_step in contact_point_search.h).
+    double damping_work, damping_force[3];
+    int32_t parent_face, parent_candidate;
     double step_face, step_candidate, weight;
     double g, normal[3];  // penetration and the candidate's push direction
     double wear_face, wear_candidate, w_f, a_p;

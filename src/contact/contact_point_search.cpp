@@ -415,6 +415,11 @@ constexpr int64_t search_ns_per_point = 100;
 // reused.
 std::vector<ContactStepEffects> block_effects;
 
+// Blocks whose pairs' forces act in the current step and whose damping work
+// along the step's own displacement is not yet booked: set by the search,
+// cleared by book_contact_damping_of_step.
+int32_t blocks_to_book = 0;
+
 // The blocks' effects beyond their node penetration records, added in block
 // order while the search goes on: a thread that finishes a block adds it
 // and every block after it that is finished too, as long as the blocks
@@ -536,6 +541,7 @@ void point_search(int32_t team, bool age_first, bool device) {
   if (static_cast<int32_t>(block_effects.size()) < blocks) block_effects.resize(blocks);
   const int32_t threads = team > 1 ? std::min(team, team_size(n_contact_points, search_ns_per_point)) : 1;
   effects_in_order.reset(blocks);
+  blocks_to_book = blocks;
   int64_t evaluations = 0;
   double largest_travel = 0.0;
   const EvaluationContext& seed = contact_search_context_seed();
@@ -586,3 +592,60 @@ void point_search(int32_t team, bool age_first, bool device) {
 void contact_point_search_cpu(int32_t team, bool age_first) { point_search(team, age_first, false); }
 
 void contact_point_search_gpu(int32_t team, bool age_first) { point_search(team, age_first, true); }
+
+namespace {
+
+// Displacement of the point a pair's side spreads its force over in the
+// position update that has just run: its nodes' displacements weighted
+// by the shape values.
+void side_displacement(int32_t parent_face, int32_t count, const double* shape, double out[3]) {
+  int32_t nodes[max_face_nodes];
+  face_nodes(parent_face, nodes);
+  out[0] = out[1] = out[2] = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (nodes[i] == 0) continue;
+    const int64_t at = 3 * int64_t{nodes[i] - 1};
+    for (int d = 0; d < 3; ++d) out[d] += shape[i] * (ra[ip_node_coord + at + d] - ra[ip_node_old_coord + at + d]);
+  }
+}
+
+// Single-core cost of one pair's share, for the size of the team.
+constexpr int64_t damping_ns_per_pair = 200;
+
+}  // namespace
+
+bool book_contact_damping_of_step() {
+  const int32_t blocks = std::min(blocks_to_book, static_cast<int32_t>(block_effects.size()));
+  blocks_to_book = 0;
+  int64_t pairs = 0;
+  for (int32_t b = 0; b < blocks; ++b) pairs += static_cast<int64_t>(block_effects[b].pairs.size());
+  if (pairs == 0) return false;
+  // Each pair's share into its record (the team), then the shares into the
+  // definitions' totals in block and pair order (one thread): the same sums
+  // on any team.
+  const int32_t team = team_size(pairs, damping_ns_per_pair);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+  for (int32_t b = 0; b < blocks; ++b) {
+    ContactStepEffects& effects = block_effects[b];
+    for (ContactStepEffects::PairForce& pair : effects.pairs) {
+      const double* f = pair.damping_force;
+      if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0) {
+        pair.damping_work = 0.0;
+        continue;
+      }
+      const double* shape = &effects.shapes[pair.first_shape];
+      double own[3], other[3];
+      side_displacement(pair.parent_face, pair.nodes_face, shape, own);
+      side_displacement(pair.parent_candidate, pair.nodes_candidate, shape + pair.nodes_face, other);
+      pair.damping_work = 0.5 * (f[0] * (own[0] - other[0]) + f[1] * (own[1] - other[1]) + f[2] * (own[2] - other[2]));
+    }
+  }
+  bool booked = false;
+  for (int32_t b = 0; b < blocks; ++b)
+    for (const ContactStepEffects::PairForce& pair : block_effects[b].pairs) {
+      if (pair.damping_work == 0.0) continue;
+      contact_rdat(pair.definition, contact_rword::damping_work) += pair.damping_work;
+      booked = true;
+    }
+  return booked;
+}

@@ -33,3 +33,14 @@ void contact_point_search_cpu(int32_t team = 1, bool age_first = false);
 // its contact face, and each pair is evaluated with the device's projection
 // of its slot.
 void contact_point_search_gpu(int32_t team = 1, bool age_first = false);
+
+// The second half of the damping work of the pairs in contact in the
+// step, once the position update has moved the nodes: the damping force
+// at t along the step's own relative displacement of the pair's two sides,
+// halved, added to the damping work of the pair's definition. With the
+// half booked by the search (the same force along the last step's relative
+// displacement) each step's force counts along the mean of the two
+// displacements around t, as the step-centred kinetic energy sees it.
+// Booked within the step, so nothing of it waits in a restart dump. True
+// when any work was booked.
+bool book_contact_damping_of_step();

@@ -153,7 +153,20 @@ void legacy_contact_response(LegacyInterfaceStepState& s, int32_t n, int32_t j, 
   double F[3];
   for (int d = 0; d < 3; ++d) F[d] = phi * k * (gn * normal[d] + ut[d]) + c * vn * normal[d];
   s.elastic += 0.5 * k * (gn * gn + (rho * ut_len) * (rho * ut_len));
-  s.damping_total += c * vn * vn * time_step;
+  // The damping force at t along half the last step's relative motion; the
+  // other half along the step's own once the nodes have moved
+  // (book_legacy_damping_of_step).
+  s.damping_total += 0.5 * c * vn * vn * time_step;
+  if (s.damping_shares != nullptr && c * vn != 0.0) {
+    LegacyDampingShare& share = s.damping_shares->emplace_back();
+    share.slave = n;
+    share.count = count;
+    for (int32_t q = 0; q < count; ++q) {
+      share.nodes[q] = nodes[q];
+      share.weights[q] = w[q];
+    }
+    for (int d = 0; d < 3; ++d) share.force[d] = c * vn * normal[d];
+  }
   for (int d = 0; d < 3; ++d) s.force_sum[d] += std::fabs(F[d]);
   for (int d = 0; d < 3; ++d) s.force[3 * (n - 1) + d] -= F[d];
   for (int32_t q = 0; q < count; ++q) {

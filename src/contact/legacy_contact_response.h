@@ -6,8 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/face_queries.h"
+
+// The damping force of one contact of the step, kept for the half of its
+// work booked once the nodes have moved: the slave node, the face nodes
+// with their weights, and the damping force on the face (the slave node
+// takes its negative).
+struct LegacyDampingShare {
+  int32_t slave = 0, count = 0;
+  int32_t nodes[max_face_nodes] = {};
+  double weights[max_face_nodes] = {};
+  double force[3] = {};
+};
 
 // The parameters of one interface for this step and its results, owned by
 // the interface's thread.
@@ -36,6 +48,8 @@ struct LegacyInterfaceStepState {
   // Run totals.
   double friction_total = 0.0;
   double damping_total = 0.0;
+  // The interface's damping forces of the step (none kept without it).
+  std::vector<LegacyDampingShare>* damping_shares = nullptr;
 };
 
 // One contact: slave node n at slave position j against the face nodes

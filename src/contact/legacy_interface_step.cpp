@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "state/contact_state.h"
 #include "contact/legacy_contact_definitions.h"
@@ -21,6 +22,11 @@
 namespace {
 
 EvaluationContext legacy_context_seed;
+
+// The damping forces of each interface's contacts in the step, for the half
+// of their work booked once the nodes have moved; each interface's thread
+// fills its own list, which keeps its room from step to step.
+std::vector<std::vector<LegacyDampingShare>> damping_shares;
 
 constexpr int32_t max_walk_faces = 5;
 
@@ -104,7 +110,35 @@ struct Contact {
 
 }  // namespace
 
-void seed_legacy_contact_context() { legacy_context_seed = shared_evaluation_context; }
+void seed_legacy_contact_context() {
+  legacy_context_seed = shared_evaluation_context;
+  if (damping_shares.size() < static_cast<size_t>(legacy_contact_count)) damping_shares.resize(legacy_contact_count);
+}
+
+bool book_legacy_damping_of_step() {
+  bool booked = false;
+  const int32_t interfaces = std::min(legacy_contact_count, static_cast<int32_t>(damping_shares.size()));
+  for (int32_t i = 1; i <= interfaces; ++i) {
+    std::vector<LegacyDampingShare>& shares = damping_shares[static_cast<size_t>(i - 1)];
+    double work = 0.0;
+    for (const LegacyDampingShare& share : shares) {
+      const double* x = &ra[ip_node_coord + 3 * int64_t{share.slave - 1}];
+      const double* x0 = &ra[ip_node_old_coord + 3 * int64_t{share.slave - 1}];
+      double relative[3] = {x[0] - x0[0], x[1] - x0[1], x[2] - x0[2]};
+      for (int32_t q = 0; q < share.count; ++q) {
+        const double* y = &ra[ip_node_coord + 3 * int64_t{share.nodes[q] - 1}];
+        const double* y0 = &ra[ip_node_old_coord + 3 * int64_t{share.nodes[q] - 1}];
+        for (int d = 0; d < 3; ++d) relative[d] -= share.weights[q] * (y[d] - y0[d]);
+      }
+      work += 0.5 * dot(share.force, relative);
+    }
+    shares.clear();
+    if (work == 0.0) continue;
+    legacy_rdata(i, legacy_rword::damping_work) += work;
+    booked = true;
+  }
+  return booked;
+}
 
 void legacy_contact_thread_body(int32_t interface_number) {
   EvaluationContext own;
@@ -129,6 +163,10 @@ void legacy_interface_step(int32_t i) {
   s.damping = legacy_rdata(i, legacy_rword::damping);
   s.friction_total = legacy_rdata(i, legacy_rword::friction_work);
   s.damping_total = legacy_rdata(i, legacy_rword::damping_work);
+  if (static_cast<size_t>(i) <= damping_shares.size()) {
+    s.damping_shares = &damping_shares[static_cast<size_t>(i - 1)];
+    s.damping_shares->clear();
+  }
   s.wear_slave = legacy_idata(i, legacy_iword::wear_function_1);
   s.wear_master = legacy_idata(i, legacy_iword::wear_function_2);
   // The friction function was resolved at set-up (word 17).

@@ -14,6 +14,16 @@ void legacy_contact_thread_body(int32_t interface_number);
 // One interface for the current step.
 void legacy_interface_step(int32_t i);
 
-// Takes the main thread's expression context for the threads of the step;
-// called before they start.
+// Takes the main thread's expression context for the threads of the step
+// and gives every interface its list of the step's damping forces; called
+// before they start.
 void seed_legacy_contact_context();
+
+// The second half of the damping work of the interfaces' contacts in the
+// step, once the position update has moved the nodes: each contact's
+// damping force at t along the step's own relative displacement of the
+// slave node against its face point, halved, added to the interface's
+// damping work. The interface step books the first half (the same force
+// along the last step's relative motion). Booked within the step, so
+// nothing of it waits in a restart dump. True when any work was booked.
+bool book_legacy_damping_of_step();

@@ -364,6 +364,9 @@ void nodal_integration() {
   update_nodal_velocities();
   call("split_follow_tied_leaders");
   split_follow_tied_leaders();
+  // The contact damping work along the displacement the update has given.
+  call("book_contact_damping_after_update");
+  book_contact_damping_after_update();
   // The SPR connectors' work after the update, -dt/2 v_new . f.
   if (spr_connector_count > 0) {
     call("spr_accumulate_work");

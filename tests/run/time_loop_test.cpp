@@ -141,7 +141,7 @@ const std::vector<std::string> plain_step = {
     "rigid_body_step(0)",
     "update_added_mass(2)", "powder_burn_step(2)", "prescribed_motion_step(2)",
     "springback_relaxation_step", "hold_velocities_before_update", "update_nodal_velocities",
-    "split_follow_tied_leaders", "update_coordinate_systems(2)",
+    "split_follow_tied_leaders", "book_contact_damping_after_update", "update_coordinate_systems(2)",
     "merge_step(1)", "finish_part_output", "periodic_geometry_update", "reset_function_marks", "advance_time",
     "fragment_output_step", "geometry_reset_step", "element_activation_step",
     "activation_mask_elements(1)", "result_output_step(0)", "state_output_step",
