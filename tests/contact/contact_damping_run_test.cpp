@@ -131,15 +131,12 @@ TEST_F(ContactDamping, RowsAlikeOnThreadCountsAndAcrossARestartInContact) {
       if (rows[k - 1][0] <= 5.2e-3 && rows[k][0] >= 5.2e-3)
         dumped_in_contact = rows[k - 1][contact_elastic] != 0.0 && rows[k][contact_elastic] != 0.0;
     EXPECT_TRUE(dumped_in_contact);
-    const std::string whole = std::string("whole_") + deck, again = std::string("again_") + deck;
-    fs::create_directories(folder_ / whole);
-    fs::copy_file(folder_ / deck, folder_ / whole / deck, fs::copy_options::overwrite_existing);
-    RunResult r = run_in(whole, {std::string("i=") + deck});
-    ASSERT_EQ(r.exit_code, 0) << r.output;
+    // The one-thread run went on; its dump continues in a folder of its own.
+    const std::string whole = "threads1", again = std::string("again_") + deck;
     ASSERT_TRUE(fs::exists(folder_ / whole / "kestova_database1.bin"));
     fs::create_directories(folder_ / again);
     bring_result_states(whole, again);
-    r = run_in(again, {"d=../" + whole + "/kestova_database1.bin"});
+    const RunResult r = run_in(again, {"d=../" + whole + "/kestova_database1.bin"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     for (const char* file : {"energy.out", "contact.out"}) {
       const std::string expected = restart_history::history_bytes(folder_ / whole / file);
