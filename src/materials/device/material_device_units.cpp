@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "materials/device/bergstrom_boyce_unit.h"
+#include "materials/device/cable_unit.h"
 #include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
@@ -55,6 +56,8 @@ void install_material_device_units() {
   install_hybrix_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
+  // Stretch-tensor units: cable.
+  install_cable_unit();
 }
 
 namespace {
