@@ -79,7 +79,7 @@ std::vector<UnitCase> unit_cases() {
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9},
                // Stretch-tensor units.
-               {"cable", 35, 1e-9}};
+               {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())
