@@ -63,9 +63,7 @@ std::vector<double> parameters(double ef, double ef2) {
 // Path p after step k: the total strain (engineering shears, largest 0.3)
 // and the stretch tensor I plus that strain (tensor shears).
 void state(int32_t p, int32_t k, double e[6], double u[6]) {
-  device_unit_group::ramp_strain(paths[p], k, steps, 0.3, e);
-  for (int i = 0; i < 3; ++i) u[i] = 1.0 + e[i];
-  for (int i = 3; i < 6; ++i) u[i] = 0.5 * e[i];
+  device_unit_group::ramp_stretch(paths[p], k, steps, 0.3, e, u);
 }
 
 // A step's values of every path: the stress, then the element's shear and
