@@ -288,6 +288,10 @@ TEST_F(DeviceViscousFoamUnit, LeavesFailedElementsAsTheyAre) {
 // A curve the device cannot look up (a function, or one a field drives),
 // crush or viscous, keeps the material on the host.
 TEST_F(DeviceViscousFoamUnit, ACurveOnlyTheHostCanEvaluateKeepsTheMaterialOnTheHost) {
+  // The rows as they were, put back at the end: later tests of the same
+  // process expect types without a row.
+  std::vector<const MaterialUnitRow*> rows;
+  for (int32_t type = 0; type < material_unit_table_size; ++type) rows.push_back(material_unit_row(type));
   install_material_device_units();
   const std::vector<double> prm = parameters(cases[1]);
   EXPECT_TRUE(device_unit_takes_material(material_type_viscous_foam, prm.data()));
@@ -297,6 +301,7 @@ TEST_F(DeviceViscousFoamUnit, ACurveOnlyTheHostCanEvaluateKeepsTheMaterialOnTheH
     EXPECT_FALSE(device_unit_takes_material(material_type_viscous_foam, prm.data()));
     lc_int(record, lc_kind) = kind_tabulated;
   }
+  for (int32_t type = 0; type < material_unit_table_size; ++type) set_material_unit_row(type, rows[static_cast<size_t>(type)]);
 }
 
 // A cube of viscous foam squeezed along x by an initial velocity field on
