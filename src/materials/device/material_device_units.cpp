@@ -21,6 +21,7 @@
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/trip_unit.h"
+#include "materials/device/tissue_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
@@ -55,6 +56,8 @@ void install_material_device_units() {
   install_hybrix_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
+  // Tissue, sheet forming and glass units.
+  install_tissue_unit();
 }
 
 namespace {
