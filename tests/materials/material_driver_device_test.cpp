@@ -79,7 +79,7 @@ std::vector<UnitCase> unit_cases() {
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9},
                // Tissue, sheet forming and glass units.
-               {"tissue dispersed", 30, 1e-9}};
+               {"tissue dispersed", 30, 1e-9},  {"sheet forming", 33, 1e-3}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -9,6 +9,7 @@
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/forming_r_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
 #include "materials/device/hoek_brown_unit.h"
@@ -58,6 +59,7 @@ void install_material_device_units() {
   install_bergstrom_boyce_unit();
   // Tissue, sheet forming and glass units.
   install_tissue_unit();
+  install_forming_r_unit();
 }
 
 namespace {
@@ -96,6 +98,16 @@ bool granular_curves_on_device(const double* prm) {
   return true;
 }
 
+// Whether every curve of a sheet-forming material (type 33) is on the
+// device: the hardening curve and those of xi and the Lankford
+// coefficients.
+bool forming_r_curves_on_device(const double* prm) {
+  if (!curve_on_device(prm[forming_r::curve - 1])) return false;
+  for (int32_t k = 0; k < 4; ++k)
+    if (!curve_on_device(prm[forming_r::xi_curve - 1 + k])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
@@ -104,6 +116,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
+  if (type == material_type_forming_r && !forming_r_curves_on_device(prm)) return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
