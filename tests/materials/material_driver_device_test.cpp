@@ -79,7 +79,8 @@ std::vector<UnitCase> unit_cases() {
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9},
                // Tissue, sheet forming and glass units.
-               {"tissue dispersed", 30, 1e-9},  {"sheet forming", 33, 1e-3}};
+               {"tissue dispersed", 30, 1e-9},  {"sheet forming", 33, 1e-3},
+               {"glass", 47, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

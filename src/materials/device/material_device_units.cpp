@@ -10,6 +10,7 @@
 #include "materials/device/elastic_unit.h"
 #include "materials/device/foam_unit.h"
 #include "materials/device/forming_r_unit.h"
+#include "materials/device/glass_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
 #include "materials/device/hoek_brown_unit.h"
@@ -60,6 +61,7 @@ void install_material_device_units() {
   // Tissue, sheet forming and glass units.
   install_tissue_unit();
   install_forming_r_unit();
+  install_glass_unit();
 }
 
 namespace {
@@ -133,6 +135,8 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
 }
 
 bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family) {
+  // The glass's node splitting works on the host's point data every step.
+  if (type == material_type_glass) return false;
   if (type == material_type_foam && prm[foam::damping - 1] != 0.0) return family == family_hexc;
   return true;
 }
