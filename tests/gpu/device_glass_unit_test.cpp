@@ -206,6 +206,39 @@ TEST(DeviceGlassUnit, DamageJumpsPerCriterionTheFlawIntensityAndFailedElements) 
   }
 }
 
+// A step of 1e-20 or less (the set-up cycle) has no strain rate: a
+// round-off increment leaves no viscous stress, on the device as on the
+// host; a normal step gives the viscous law's stress.
+TEST(DeviceGlassUnit, AStepOf1e20OrLessHasNoViscousRate) {
+  kernel_test::use_kernel_device(2147483647, 64, 2);
+  const std::vector<double> prm = parameters(cases[0]);
+  for (const double step : {1e-20, 1e-7}) {
+    SCOPED_TRACE(step);
+    const std::vector<double> his = history(cases[0], prm);
+    device_unit_group::PointGroup g(prm.data(), std::vector<double>(6, 0.0), his);
+    const std::vector<double> e = {1e-6, -2e-6, 0.5e-6, 3e-6, 0.0, -1e-6};
+    device_unit_group::upload(g.strain, e);
+    device_unit_group::upload(g.strain_inc, e);
+    EXPECT_EQ(run_material_glass(g.a, device_unit_group::one_point_group(1, step), nullptr), cudaSuccess);
+    check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+    const std::vector<double> device_his = g.his.read(), device_sig = g.stress.read();
+    std::vector<double> host_his = his;
+    double sig[6] = {}, k4 = 0.0;
+    step_clock.step = step;
+    mat_glass(e.data(), e.data(), sig, host_his.data(), prm.data(), k4);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(device_sig[static_cast<size_t>(i)], sig[i]) << i;
+      EXPECT_EQ(device_his[static_cast<size_t>(1 + i)], host_his[static_cast<size_t>(1 + i)]) << i;
+      if (step <= 1e-20) {
+        EXPECT_EQ(device_his[static_cast<size_t>(1 + i)], 0.0) << i;
+      }
+    }
+    if (step > 1e-20) {
+      EXPECT_NE(device_his[1], 0.0) << "a normal step has its viscous stress";
+    }
+  }
+}
+
 // A glass in a whole run keeps its stresses on the host (a device unit
 // would leave the host's node splitting reading stale points); the
 // driver's device side still takes it.

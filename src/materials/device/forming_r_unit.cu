@@ -17,7 +17,7 @@ __global__ void kernel_mat_forming_r(int32_t* ip_fail, const int32_t* elem_fail,
                                      double* stress, double* history, double* residual, uint64_t nip, uint64_t n) {
   const uint64_t i = unit_point_index();
   if (i >= n) return;
-  residual[i] = 0.0;
+  if (residual != nullptr) residual[i] = 0.0;
   if (elem_fail[i / nip] > 0) return;
   const FormingRUnitBlock& c = constMatFormingR;
   const forming_r::PointResult r = forming_r::point_update(
@@ -29,7 +29,7 @@ __global__ void kernel_mat_forming_r(int32_t* ip_fail, const int32_t* elem_fail,
         instance_damage<N>(c.damage.parameters, c.damage.erosion_flag, c.time_step, d, state, s, equivalent, p, e,
                            plastic_strain, increment, rate, temperature, ev, axes);
       });
-  residual[i] = r.residual;
+  if (residual != nullptr) residual[i] = r.residual;
   if (r.failed) ip_fail[i] = 1;
 }
 
@@ -69,7 +69,7 @@ cudaError_t run_material_forming_r(const MaterialGroupArrays& a, const MaterialG
                          a.history, a.ip_work_c, block, nip, n, stream);
   });
   if (block.point.erosion == 1) launch_fail_elements_with_failed_point(a.ip_fail, a.elem_fail, nip, n, stream);
-  if (a.notice != nullptr && n > 0)
+  if (a.notice != nullptr && a.ip_work_c != nullptr && n > 0)
     check_cuda(cudaMemcpyAsync(a.notice, a.ip_work_c, n * sizeof(double), cudaMemcpyDeviceToHost, stream), __FILE__,
                __LINE__);
   return cudaGetLastError();

@@ -25,7 +25,8 @@ struct FormingRUnitBlock {
 
 // Uploads the block and launches the instance of its damage type over the
 // n points of a group (nip a element); the launch is checked. Output a
-// point: its failure flag (set, never cleared) and its residual.
+// point: its failure flag (set, never cleared) and, when `residual` is not
+// null, its residual.
 void launch_mat_forming_r(int32_t* ip_fail, const int32_t* elem_fail, const int32_t* curve_head,
                           const double* curve_points, const double* strain, const double* strain_inc, double* stress,
                           double* history, double* residual, const FormingRUnitBlock& block, uint64_t nip,
