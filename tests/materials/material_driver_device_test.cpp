@@ -78,6 +78,10 @@ std::vector<UnitCase> unit_cases() {
                {"glued laminate", 43, 1e-9},
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9},
+               // Granular cap unit.
+               {"granular cap", 27, 1e-9},
+               // Fabric unit.
+               {"fabric", 44, 1e-9},
                // Tissue, sheet forming and glass units.
                {"tissue dispersed", 30, 1e-9},  {"sheet forming", 33, 1e-3},
                {"glass", 47, 1e-9}};

@@ -8,9 +8,11 @@
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/fabric_unit.h"
 #include "materials/device/foam_unit.h"
 #include "materials/device/forming_r_unit.h"
 #include "materials/device/glass_unit.h"
+#include "materials/device/granular_cap_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
 #include "materials/device/hoek_brown_unit.h"
@@ -58,6 +60,10 @@ void install_material_device_units() {
   install_hybrix_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
+  // Granular cap unit.
+  install_granular_cap_unit();
+  // Fabric unit.
+  install_fabric_unit();
   // Tissue, sheet forming and glass units.
   install_tissue_unit();
   install_forming_r_unit();
@@ -100,6 +106,12 @@ bool granular_curves_on_device(const double* prm) {
   return true;
 }
 
+// Whether both curves of a granular cap material (type 27) are on the
+// device.
+bool granular_cap_curves_on_device(const double* prm) {
+  return curve_on_device(prm[granular_cap::cap_curve - 1]) && curve_on_device(prm[granular_cap::cohesion - 1]);
+}
+
 // Whether every curve of a sheet-forming material (type 33) is on the
 // device: the hardening curve and those of xi and the Lankford
 // coefficients.
@@ -119,6 +131,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
   if (type == material_type_forming_r && !forming_r_curves_on_device(prm)) return false;
+  if (type == material_type_granular_cap && !granular_cap_curves_on_device(prm)) return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
