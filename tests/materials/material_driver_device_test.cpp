@@ -77,7 +77,9 @@ std::vector<UnitCase> unit_cases() {
                // Glued laminate unit.
                {"glued laminate", 43, 1e-9},
                // Rubber unit.
-               {"Bergstrom-Boyce", 40, 1e-9}};
+               {"Bergstrom-Boyce", 40, 1e-9},
+               // Orthotropic units.
+               {"multi-layer orthotropic", 26, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -20,6 +20,7 @@
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
+#include "materials/device/multilayer_unit.h"
 #include "materials/device/trip_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
@@ -55,6 +56,8 @@ void install_material_device_units() {
   install_hybrix_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
+  // Orthotropic units.
+  install_multilayer_unit();
 }
 
 namespace {
