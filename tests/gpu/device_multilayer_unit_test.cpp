@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -87,16 +86,7 @@ class DeviceMultilayerUnit : public ModelTest {
   // by the case's angle about (1, 2, 3).
   static std::vector<double> history(const Case& c, std::vector<double>& prm) {
     std::vector<double> his(width, 0.0);
-    const double n0 = 1.0 / std::sqrt(14.0), n[3] = {n0, 2.0 * n0, 3.0 * n0};
-    const double t = c.turned * M_PI / 180.0, co = std::cos(t), si = std::sin(t);
-    for (int axis = 0; axis < 3; ++axis)
-      for (int i = 0; i < 3; ++i) {
-        // Column `axis` of the rotation co I + si [n]x + (1 - co) n n^T.
-        double r = (i == axis ? co : 0.0) + (1.0 - co) * n[i] * n[axis];
-        const int j = 3 - i - axis;  // the third index when i != axis
-        if (i != axis) r += si * (((axis - i + 3) % 3 == 1) ? -n[j] : n[j]);
-        his[static_cast<size_t>(multilayer::his_axes + 3 * axis + i)] = r;
-      }
+    device_unit_group::turned_axes(c.turned, his.data() + multilayer::his_axes);
     double s3 = 0.0;
     init_mat_multilayer_orthotropic(prm.data(), his.data(), s3);
     return his;
@@ -267,18 +257,11 @@ TEST_F(DeviceMultilayerUnit, SkipsThePointsOfFailedElements) {
 class DeviceMultilayerUnitRun : public device_unit_comparison::DeviceUnitRun {};
 
 TEST_F(DeviceMultilayerUnitRun, ASqueezedMultilayerCubeFollowsTheHostRun) {
-  const char* const za_card =
-      "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
-      "0.001, 1e-5, 0.002, 1e-4, 0\n";
   const char* const multilayer_card =
       "*MAT_MULTILAYER_ORTHOTROPIC\n\"multilayer\"\n2, 1500.0, 60e9, 20e9, 5e9, 0.3, 0, 0\n"
       "10e9, 4e9, 3e9, 0.25, 0.3, 0.05, -0.06, 0\n2, 0, 60, 0, 0, 0, 0, 0\n100\n"
       "*INITIAL_MATERIAL_DIRECTION_VECTOR\n1, 6, 1, 0, 0, 0, 0, 2\n0.8, 0.6, 0.0, -0.36, 0.48, 0.8, 0, 0\n";
-  std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
-  deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   2.5e-5, 0.7\n");
-  deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
-  deck = kestova_run::replaced_once(deck, za_card, multilayer_card);
-  run_both(deck);
+  run_both(squeezed_cube(multilayer_card, "2.5e-5"));
   const auto energy = expect_rows_follow("energy.out", 2e-5, true);
   expect_rows_follow("part.out", 2e-5, true);
   ASSERT_GE(energy.size(), 21u);

@@ -79,7 +79,7 @@ std::vector<UnitCase> unit_cases() {
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9},
                // Orthotropic units.
-               {"multi-layer orthotropic", 26, 1e-9}};
+               {"multi-layer orthotropic", 26, 1e-9}, {"orthotropic elastic", 9, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -21,6 +21,7 @@
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/multilayer_unit.h"
+#include "materials/device/orthotropic_unit.h"
 #include "materials/device/trip_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
@@ -58,6 +59,7 @@ void install_material_device_units() {
   install_bergstrom_boyce_unit();
   // Orthotropic units.
   install_multilayer_unit();
+  install_orthotropic_unit();
 }
 
 namespace {
