@@ -144,14 +144,8 @@ class DeviceOrthotropicUnit : public ModelTest {
     std::vector<double> old(6 * count, 0.0);
     Rows out(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
-                 __FILE__, __LINE__);
-      EXPECT_EQ(run_material_orthotropic(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+      const auto strain_of = [&](int32_t p, double* ep) { strain(p, k + 1, ep); };
+      EXPECT_EQ(device_unit_group::strain_step(g, old, strain_of, fail, run_material_orthotropic, v), cudaSuccess);
       const std::vector<double> s = g.stress.read(), h = g.his.read(), words = g.stiffness.read();
       const std::vector<int32_t> f = g.ip_fail.read(), elements = g.elem_fail.read();
       for (uint64_t p = 0; p < count; ++p) {

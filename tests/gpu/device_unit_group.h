@@ -106,6 +106,24 @@ inline void upload(const kernel_test::DeviceArray<double>& to, const std::vector
   upload(to.get(), from);
 }
 
+// One step of a group along its paths (strain_of as for next_strains): the
+// new total strains and their increments uploaded, the element failure
+// flags set to `fail` (one an element), then `driver` run on the group and
+// waited for. Returns the driver's status.
+template <typename StrainOf>
+cudaError_t strain_step(PointGroup& g, std::vector<double>& old, StrainOf strain_of, const std::vector<int32_t>& fail,
+                        MaterialDriver driver, const MaterialGroupValues& v) {
+  std::vector<double> e, de;
+  next_strains(old, e, de, strain_of);
+  upload(g.strain, e);
+  upload(g.strain_inc, de);
+  check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
+             __FILE__, __LINE__);
+  const cudaError_t status = driver(g.a, v, nullptr);
+  check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+  return status;
+}
+
 // The material axes of the global frame turned by `degrees` about the skew
 // axis (1, 2, 3): the rotation cos(t) I + sin(t) [n]x + (1 - cos(t)) n n^T
 // as a column matrix (axis after axis), into q.
