@@ -78,6 +78,10 @@ std::vector<UnitCase> unit_cases() {
                {"glued laminate", 43, 1e-9},
                // Rubber unit.
                {"Bergstrom-Boyce", 40, 1e-9},
+               // Granular cap unit.
+               {"granular cap", 27, 1e-9},
+               // Fabric unit.
+               {"fabric", 44, 1e-9},
                // Orthotropic units.
                {"multi-layer orthotropic", 26, 1e-9}, {"orthotropic elastic", 9, 1e-9}};
   for (const auto& t : types) {

@@ -8,7 +8,9 @@
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/fabric_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/granular_cap_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
 #include "materials/device/hoek_brown_unit.h"
@@ -57,6 +59,10 @@ void install_material_device_units() {
   install_hybrix_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
+  // Granular cap unit.
+  install_granular_cap_unit();
+  // Fabric unit.
+  install_fabric_unit();
   // Orthotropic units.
   install_multilayer_unit();
   install_orthotropic_unit();
@@ -98,6 +104,12 @@ bool granular_curves_on_device(const double* prm) {
   return true;
 }
 
+// Whether both curves of a granular cap material (type 27) are on the
+// device.
+bool granular_cap_curves_on_device(const double* prm) {
+  return curve_on_device(prm[granular_cap::cap_curve - 1]) && curve_on_device(prm[granular_cap::cohesion - 1]);
+}
+
 }  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
@@ -106,6 +118,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
+  if (type == material_type_granular_cap && !granular_cap_curves_on_device(prm)) return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
