@@ -82,6 +82,8 @@ std::vector<UnitCase> unit_cases() {
                {"granular cap", 27, 1e-9},
                // Fabric unit.
                {"fabric", 44, 1e-9},
+               // Stretch-tensor units.
+               {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9},
                // Orthotropic units.
                {"multi-layer orthotropic", 26, 1e-9}, {"orthotropic elastic", 9, 1e-9}};
   for (const auto& t : types) {
