@@ -3,6 +3,7 @@
 // the group's values and the upload of each step's strains.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -111,6 +112,39 @@ inline void upload(double* to, const std::vector<double>& from) {
 }
 inline void upload(const kernel_test::DeviceArray<double>& to, const std::vector<double>& from) {
   upload(to.get(), from);
+}
+
+// One step of a group along its paths (strain_of as for next_strains): the
+// new total strains and their increments uploaded, the element failure
+// flags set to `fail` (one an element), then `driver` run on the group and
+// waited for. Returns the driver's status.
+template <typename StrainOf>
+cudaError_t strain_step(PointGroup& g, std::vector<double>& old, StrainOf strain_of, const std::vector<int32_t>& fail,
+                        MaterialDriver driver, const MaterialGroupValues& v) {
+  std::vector<double> e, de;
+  next_strains(old, e, de, strain_of);
+  upload(g.strain, e);
+  upload(g.strain_inc, de);
+  check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
+             __FILE__, __LINE__);
+  const cudaError_t status = driver(g.a, v, nullptr);
+  check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+  return status;
+}
+
+// The material axes of the global frame turned by `degrees` about the skew
+// axis (1, 2, 3): the rotation cos(t) I + sin(t) [n]x + (1 - cos(t)) n n^T
+// as a column matrix (axis after axis), into q.
+inline void turned_axes(double degrees, double* q) {
+  const double n0 = 1.0 / std::sqrt(14.0), n[3] = {n0, 2.0 * n0, 3.0 * n0};
+  const double t = degrees * M_PI / 180.0, co = std::cos(t), si = std::sin(t);
+  for (int axis = 0; axis < 3; ++axis)
+    for (int i = 0; i < 3; ++i) {
+      double r = (i == axis ? co : 0.0) + (1.0 - co) * n[i] * n[axis];
+      const int j = 3 - i - axis;  // the third index when i != axis
+      if (i != axis) r += si * (((axis - i + 3) % 3 == 1) ? -n[j] : n[j]);
+      q[3 * axis + i] = r;
+    }
 }
 
 }  // namespace device_unit_group

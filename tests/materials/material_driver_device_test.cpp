@@ -86,7 +86,9 @@ std::vector<UnitCase> unit_cases() {
                {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9},
                // Tissue, sheet forming and glass units.
                {"tissue dispersed", 30, 1e-9},  {"sheet forming", 33, 1e-3},
-               {"glass", 47, 1e-9}};
+               {"glass", 47, 1e-9},
+               // Orthotropic units.
+               {"multi-layer orthotropic", 26, 1e-9}, {"orthotropic elastic", 9, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -25,6 +25,8 @@
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
+#include "materials/device/multilayer_unit.h"
+#include "materials/device/orthotropic_unit.h"
 #include "materials/device/trip_unit.h"
 #include "materials/device/viscous_foam_unit.h"
 #include "materials/device/tissue_unit.h"
@@ -73,6 +75,9 @@ void install_material_device_units() {
   install_tissue_unit();
   install_forming_r_unit();
   install_glass_unit();
+  // Orthotropic units.
+  install_multilayer_unit();
+  install_orthotropic_unit();
 }
 
 namespace {
