@@ -2,9 +2,10 @@
 # without equations of state: one cube of each type with a device unit
 # (granular, Johnson-Holmquist ceramic, Holmquist-Johnson-Cook concrete,
 # granular with cap, concrete, Hoek-Brown, Lee-Tarver explosive, concrete
-# 2018; the ceramic has a deck of its own) hits the fixed plane z = 0 at 100 m/s, on the host and,
-# with *GPU in front, on an emulated device;
-# tests/gpu/family_impact_agreement_run_test.cpp compares their histories.
+# 2018; the ceramic is in ceramic_concrete_impact.k) hits the fixed plane
+# z = 0 at 100 m/s, on the host and, with *GPU in front, on an emulated
+# device; tests/gpu/family_impact_agreement_run_test.cpp compares their
+# histories.
 *INCLUDE
 geo_cubes_mesh.inc
 *INCLUDE

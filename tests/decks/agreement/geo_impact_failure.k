@@ -1,11 +1,12 @@
 # Geomaterials, ceramics and explosive impact, host and device agreement,
 # with the failure settings on (geo_failure_materials.inc, and every part
-# erodes at a geometric strain of 0.05): one cube of each type with a device unit
-# (granular, Johnson-Holmquist ceramic, Holmquist-Johnson-Cook concrete,
-# granular with cap, concrete, Hoek-Brown, Lee-Tarver explosive, concrete
-# 2018; the ceramic has a deck of its own) hits the fixed plane z = 0 at 100 m/s, on the host and,
-# with *GPU in front, on an emulated device;
-# tests/gpu/family_impact_agreement_run_test.cpp compares their histories.
+# erodes at a geometric strain of 0.05): one cube of each type with a
+# device unit (granular, Johnson-Holmquist ceramic, Holmquist-Johnson-Cook
+# concrete, granular with cap, concrete, Hoek-Brown, Lee-Tarver explosive,
+# concrete 2018; the ceramic is in ceramic_concrete_impact.k) hits the
+# fixed plane z = 0 at 100 m/s, on the host and, with *GPU in front, on an
+# emulated device; tests/gpu/family_impact_agreement_run_test.cpp compares
+# their histories.
 *INCLUDE
 geo_cubes_mesh.inc
 *INCLUDE

@@ -10,6 +10,14 @@ soft_cubes_mesh.inc
 soft_materials.inc
 *INCLUDE
 soft_controls.inc
+*OUTPUT_ELEMENT
+# the bottom corner element of each cube
+    4, 11
+    4, 21
+    4, 41
+    4, 51
+    4, 61
+    4, 71
 *PART
 "foam"
     1, 1
