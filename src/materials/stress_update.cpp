@@ -382,7 +382,7 @@ void update_element(const GroupData& g, int32_t e) {
 // The script material over a group: the script reads and writes the
 // group's arrays; afterwards a flag of 2 or more that it set is reported
 // in this step, an element it failed (flag 1) carries no stress, and the
-// second half of the stress work is taken.
+// second half of the stress work is taken for the elements left standing.
 void run_script_group(const GroupData& g, int32_t count) {
   ScriptGroupArrays arrays;
   arrays.fail = &g.fail(g.first);
@@ -400,7 +400,7 @@ void run_script_group(const GroupData& g, int32_t count) {
     const size_t at = static_cast<size_t>(i);
     if (g.fail(e) >= 2 && pending_code[at] == 0) pending_code[at] = g.fail(e);
     if (g.fail(e) == 1) zero_stresses(g, e);
-    energy_after[at] = element_energy(g, e);
+    energy_after[at] = g.fail(e) == 0 ? element_energy(g, e) : 0.0;
   }
 }
 
@@ -564,7 +564,11 @@ void material_update_dispatch(int32_t family) {
           pending_stop[at] = damage_stop_requested;
           if (flag > 0) pending_code[at] = erosion_material_failure;
         }
-        if (has_model && !script_group) energy_after[at] = element_energy(g, e);
+        // The second half of the stress work is what the element's next
+        // forces do; an element that leaves the update failed applies none
+        // (the force phase skips it), so it books none. What it stored
+        // stays in its part's internal energy, as erosion books it.
+        if (has_model && !script_group) energy_after[at] = flag == 0 ? element_energy(g, e) : 0.0;
       }
       damage_defer_stop = 0;
       damage_stop_requested = 0;
