@@ -1,12 +1,18 @@
 // What the step-by-step tests of the device material units share: the
 // strain paths a group of one-point elements follows, a path an element,
-// the group's values and the upload of each step's strains.
+// the group's values, the upload of each step's strains, and the runs of a
+// host model and of a unit's driver along the paths, a row of stresses and
+// history a point and step.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "device_unit_comparison.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 
@@ -103,6 +109,106 @@ inline void upload(double* to, const std::vector<double>& from) {
 }
 inline void upload(const kernel_test::DeviceArray<double>& to, const std::vector<double>& from) {
   upload(to.get(), from);
+}
+
+// strain(p, k, e): the total strain of path p after step k (1 to n).
+using StrainOf = std::function<void(int32_t, int32_t, double*)>;
+using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
+
+// The seven paths ramped over `steps` steps to largest strain `amplitude`.
+inline StrainOf seven_ramps(int32_t steps, double amplitude) {
+  return [steps, amplitude](int32_t p, int32_t k, double* e) {
+    ramp_strain(seven_paths[p], k, steps, amplitude, e);
+  };
+}
+
+// A point's row: its six stresses, then its `width` history values.
+inline std::vector<double> point_row(const double* s, const double* h, size_t width) {
+  std::vector<double> row(s, s + 6);
+  row.insert(row.end(), h, h + width);
+  return row;
+}
+
+// The histories of `count` points one after the other, each fresh().
+template <typename Fresh>
+std::vector<double> histories(uint64_t count, Fresh fresh) {
+  std::vector<double> all;
+  for (uint64_t i = 0; i < count; ++i) {
+    const std::vector<double> h = fresh();
+    all.insert(all.end(), h.begin(), h.end());
+  }
+  return all;
+}
+
+// The host model along `paths` paths for n steps, each path from zero
+// stress and the history fresh() (`width` values): update(e, de, sig, his)
+// a step with the total strain e and its increment de; a point_row a step.
+template <typename Fresh, typename Update>
+Rows run_host_paths(int32_t paths, int32_t n, size_t width, const StrainOf& strain, Fresh fresh,
+                    Update update) {
+  Rows out(static_cast<size_t>(n));
+  for (int32_t p = 0; p < paths; ++p) {
+    double sig[6] = {}, old[6] = {};
+    std::vector<double> his = fresh();
+    for (int32_t k = 0; k < n; ++k) {
+      double e[6], de[6];
+      strain(p, k + 1, e);
+      for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
+      for (int i = 0; i < 6; ++i) old[i] = e[i];
+      update(e, de, sig, his.data());
+      out[static_cast<size_t>(k)].push_back(point_row(sig, his.data(), width));
+    }
+  }
+  return out;
+}
+
+// Fails the listed elements of a group of `count`; returns every element's
+// flag.
+inline std::vector<int32_t> fail_elements(PointGroup& g, uint64_t count,
+                                          const std::vector<int32_t>& failed) {
+  std::vector<int32_t> fail(count, 0);
+  for (const int32_t e : failed) fail[static_cast<size_t>(e)] = 1;
+  check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t),
+                        cudaMemcpyHostToDevice),
+             __FILE__, __LINE__);
+  return fail;
+}
+
+// A unit's driver over the group's `count` points, a path each, for n
+// steps: each step the paths' total strains and increments are uploaded
+// and run(e) calls the driver (returning its status; e the totals, for
+// what else the unit reads); after the wait a point_row a point, and
+// check(h, rows) sees the step's histories and rows.
+template <typename Run, typename Check>
+Rows run_device_steps(PointGroup& g, uint64_t count, int32_t n, size_t width,
+                      const StrainOf& strain, Run run, Check check) {
+  std::vector<double> old(6 * count, 0.0);
+  Rows out(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) {
+    std::vector<double> e, de;
+    next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
+    upload(g.strain, e);
+    upload(g.strain_inc, de);
+    EXPECT_EQ(run(e), cudaSuccess);
+    check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+    const std::vector<double> s = g.stress.read(), h = g.his.read();
+    auto& rows = out[static_cast<size_t>(k)];
+    for (uint64_t p = 0; p < count; ++p) rows.push_back(point_row(&s[6 * p], &h[width * p], width));
+    check(h, rows);
+  }
+  return out;
+}
+
+// The output array of the live points holds history word `word` of each
+// (histories of `width` values) in single precision.
+inline void expect_output(const kernel_test::DeviceArray<float>& output,
+                          const std::vector<double>& h, size_t width, size_t word,
+                          const std::vector<int32_t>& fail, const char* what) {
+  const std::vector<float> values = output.read();
+  for (size_t p = 0; p < fail.size(); ++p)
+    if (fail[p] == 0) {
+      EXPECT_EQ(values[p], static_cast<float>(h[width * p + word])) << what;
+    }
 }
 
 }  // namespace device_unit_group
