@@ -363,17 +363,10 @@ namespace device_fabric_unit {
 class DeviceFabricUnitRun : public device_unit_comparison::DeviceUnitRun {
  protected:
   static std::string pulled_cube(const std::string& fractions) {
-    const char* const za_card =
-        "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
-        "0.001, 1e-5, 0.002, 1e-4, 0\n";
     const std::string fabric_card = "*MAT_FABRIC\n\"fabric\"\n2, 1200.0, 1e7, 0.3, 0, 0, 0, 0\n"
                                     "50e9, 0.01, 0.05, 0.5, 0.06, 1e6, 0, 0\n0, 0, 0, 0, " +
                                     fractions + ", 0, 0\n10\n";
-    std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
-    deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   2.5e-5, 0.7\n");
-    deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
-    deck = kestova_run::replaced_once(deck, "-5000.0", "5000.0");
-    return kestova_run::replaced_once(deck, za_card, fabric_card);
+    return kestova_run::replaced_once(squeezed_cube(fabric_card, "2.5e-5"), "-5000.0", "5000.0");
   }
   std::vector<std::vector<double>> rows(const std::string& side, const std::string& file) {
     return kestova_run::number_rows(read(folder_ / side / file));

@@ -118,7 +118,7 @@ class DeviceGranularCapUnit : public device_unit_curves::CurveTableTest {
     v.damage_output = 1;
     return device_unit_group::run_device_steps(
         g, count, n, width, strain,
-        [&](const std::vector<double>&) { return run_material_granular_cap(g.a, v, nullptr); },
+        [&](int32_t, const std::vector<double>&) { return run_material_granular_cap(g.a, v, nullptr); },
         [&](const std::vector<double>& h, const auto&) {
           device_unit_group::expect_output(plastic, h, width, granular_cap::his_plastic, fail,
                                            "plastic-strain output");
@@ -266,17 +266,10 @@ TEST_F(DeviceGranularCapUnit, SkipsThePointsOfFailedElements) {
 class DeviceGranularCapUnitRun : public device_unit_comparison::DeviceUnitRun {};
 
 TEST_F(DeviceGranularCapUnitRun, ASqueezedCapCubeFollowsTheHostRun) {
-  const char* const za_card =
-      "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
-      "0.001, 1e-5, 0.002, 1e-4, 0\n";
   const char* const cap_card =
       "*MAT_GRANULAR_CAP\n\"soil with cap\"\n2, 1800.0, 7.5e9, 0.25, 0, 0, 0, 0\n21, 22, 0.5, 0.5, 0, 0.01, 0, 0\n"
       "*CURVE\n21\n0.0, 1e7\n0.01, 2e7\n1.0, 1e9\n*CURVE\n22\n0.0, 1e6\n1.0, 1e6\n";
-  std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
-  deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   6.0e-5, 0.7\n");
-  deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
-  deck = kestova_run::replaced_once(deck, za_card, cap_card);
-  run_both(deck);
+  run_both(squeezed_cube(cap_card, "6.0e-5"));
   const auto energy = expect_rows_follow("energy.out", 1e-6, true);
   expect_rows_follow("part.out", 1e-6, true);
   ASSERT_GE(energy.size(), 21u);

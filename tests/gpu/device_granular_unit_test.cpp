@@ -110,7 +110,7 @@ class DeviceGranularUnit : public device_unit_curves::CurveTableTest {
     g.a.ip_plastic_strain = plastic.get();
     const MaterialGroupValues v = device_unit_group::one_point_group(count, 1e-6);
     return device_unit_group::run_device_steps(
-        g, count, n, width, strain, [&](const std::vector<double>&) { return run_material_granular(g.a, v, nullptr); },
+        g, count, n, width, strain, [&](int32_t, const std::vector<double>&) { return run_material_granular(g.a, v, nullptr); },
         [&](const std::vector<double>& h, const auto&) {
           device_unit_group::expect_output(plastic, h, width, granular::his_plastic, fail, "plastic-strain output");
         });

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "device_unit_comparison.h"
@@ -122,6 +124,19 @@ inline StrainOf seven_ramps(int32_t steps, double amplitude) {
   };
 }
 
+// Column `axis` (0 to 2) of the rotation by `degrees` about the skew axis
+// (1, 2, 3): co I + si [n]x + (1 - co) n n^T.
+inline void skew_turned_axis(double degrees, int axis, double column[3]) {
+  const double n0 = 1.0 / std::sqrt(14.0), n[3] = {n0, 2.0 * n0, 3.0 * n0};
+  const double t = degrees * M_PI / 180.0, co = std::cos(t), si = std::sin(t);
+  for (int i = 0; i < 3; ++i) {
+    double r = (i == axis ? co : 0.0) + (1.0 - co) * n[i] * n[axis];
+    const int j = 3 - i - axis;  // the third index when i != axis
+    if (i != axis) r += si * (((axis - i + 3) % 3 == 1) ? -n[j] : n[j]);
+    column[i] = r;
+  }
+}
+
 // A point's row: its six stresses, then its `width` history values.
 inline std::vector<double> point_row(const double* s, const double* h, size_t width) {
   std::vector<double> row(s, s + 6);
@@ -142,10 +157,11 @@ std::vector<double> histories(uint64_t count, Fresh fresh) {
 
 // The host model along `paths` paths for n steps, each path from zero
 // stress and the history fresh() (`width` values): update(e, de, sig, his)
-// a step with the total strain e and its increment de; a point_row a step.
-template <typename Fresh, typename Update>
+// a step with the total strain e and its increment de; a point_row a step,
+// which end(row) may extend.
+template <typename Fresh, typename Update, typename End>
 Rows run_host_paths(int32_t paths, int32_t n, size_t width, const StrainOf& strain, Fresh fresh,
-                    Update update) {
+                    Update update, End end) {
   Rows out(static_cast<size_t>(n));
   for (int32_t p = 0; p < paths; ++p) {
     double sig[6] = {}, old[6] = {};
@@ -156,10 +172,17 @@ Rows run_host_paths(int32_t paths, int32_t n, size_t width, const StrainOf& stra
       for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
       for (int i = 0; i < 6; ++i) old[i] = e[i];
       update(e, de, sig, his.data());
-      out[static_cast<size_t>(k)].push_back(point_row(sig, his.data(), width));
+      std::vector<double> row = point_row(sig, his.data(), width);
+      end(row);
+      out[static_cast<size_t>(k)].push_back(std::move(row));
     }
   }
   return out;
+}
+template <typename Fresh, typename Update>
+Rows run_host_paths(int32_t paths, int32_t n, size_t width, const StrainOf& strain, Fresh fresh,
+                    Update update) {
+  return run_host_paths(paths, n, width, strain, fresh, update, [](std::vector<double>&) {});
 }
 
 // Fails the listed elements of a group of `count`; returns every element's
@@ -175,10 +198,10 @@ inline std::vector<int32_t> fail_elements(PointGroup& g, uint64_t count,
 }
 
 // A unit's driver over the group's `count` points, a path each, for n
-// steps: each step the paths' total strains and increments are uploaded
-// and run(e) calls the driver (returning its status; e the totals, for
-// what else the unit reads); after the wait a point_row a point, and
-// check(h, rows) sees the step's histories and rows.
+// steps: each step k (1 to n) the paths' total strains and increments are
+// uploaded and run(k, e) calls the driver (returning its status; e the
+// totals, for what else the unit reads); after the wait a point_row a
+// point, and check(h, rows) sees the step's histories and rows.
 template <typename Run, typename Check>
 Rows run_device_steps(PointGroup& g, uint64_t count, int32_t n, size_t width,
                       const StrainOf& strain, Run run, Check check) {
@@ -189,7 +212,7 @@ Rows run_device_steps(PointGroup& g, uint64_t count, int32_t n, size_t width,
     next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
     upload(g.strain, e);
     upload(g.strain_inc, de);
-    EXPECT_EQ(run(e), cudaSuccess);
+    EXPECT_EQ(run(k + 1, e), cudaSuccess);
     check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
     const std::vector<double> s = g.stress.read(), h = g.his.read();
     auto& rows = out[static_cast<size_t>(k)];
