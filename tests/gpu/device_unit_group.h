@@ -137,6 +137,26 @@ inline void skew_turned_axis(double degrees, int axis, double column[3]) {
   }
 }
 
+// The deformation gradient m = R(s turn) (I + s a) after the share s of a
+// path: the stretch gradient a (rows one after the other) applied, then
+// turned by the angle s turn about z; e its small-strain measure sym(m - I)
+// (engineering shears).
+inline void turned_stretch(const double a[9], double turn, double s, double m[3][3], double e[6]) {
+  double u[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) u[r][c] = (r == c ? 1.0 : 0.0) + s * a[3 * r + c];
+  const double co = std::cos(s * turn), si = std::sin(s * turn);
+  const double rot[3][3] = {{co, -si, 0}, {si, co, 0}, {0, 0, 1}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m[r][c] = rot[r][0] * u[0][c] + rot[r][1] * u[1][c] + rot[r][2] * u[2][c];
+  e[0] = m[0][0] - 1.0;
+  e[1] = m[1][1] - 1.0;
+  e[2] = m[2][2] - 1.0;
+  e[3] = m[0][1] + m[1][0];
+  e[4] = m[1][2] + m[2][1];
+  e[5] = m[0][2] + m[2][0];
+}
+
 // A point's row: its six stresses, then its `width` history values.
 inline std::vector<double> point_row(const double* s, const double* h, size_t width) {
   std::vector<double> row(s, s + 6);
