@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/kernels/material_curve.h"
 #include "gpu/material_units.h"
@@ -105,34 +105,19 @@ bool iterates(const Case& c) { return c.tresca != 0 || c.c != 0.0; }
 // A row a step and path: stress 6, history 26, failed.
 using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
-class DeviceMetalUnit : public ModelTest {
+class DeviceMetalUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
+    CurveTableTest::SetUp();
     // Curve 1, hardening: a kink at 5 %, softening beyond 60 % (the flow
     // stress floored at 0 far out). Curve 2, the heat expansion
     // coefficient's integral over the temperature.
-    put_r("ip_lc_val", {0.0, 3.0e8, 0.05, 4.5e8, 0.6, 6.0e8, 2.0, 1.0e8,
-                        0.0, 0.0, 2000.0, 2.4e-2});
-    add_record(1, 1, 4);
-    add_record(2, 5, 6);
-    n_curves = n_curve_records = 2;
+    put_curves({0.0, 3.0e8, 0.05, 4.5e8, 0.6, 6.0e8, 2.0, 1.0e8, 0.0, 0.0, 2000.0, 2.4e-2}, {{1, 4}, {5, 6}});
     step_clock.step = dt;
   }
   void TearDown() override {
-    n_curves = n_curve_records = 0;
     step_clock.step = 0.0;
-    ModelTest::TearDown();
-  }
-  void add_record(int32_t id, int32_t first, int32_t last) {
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = id;
-    record[lc_first_pair - 1] = first;
-    record[lc_last_pair - 1] = last;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    CurveTableTest::TearDown();
   }
 
   static std::vector<double> parameters(const Case& c) {
@@ -226,12 +211,7 @@ class DeviceMetalUnit : public ModelTest {
       stresses.insert(stresses.end(), sig, sig + 6);
     }
     device_unit_group::PointGroup g(prm.data(), stresses, history);
-    const std::vector<int32_t> head(&ia[ip_lc_idat], &ia[ip_lc_idat] + 2 * lc_record_width);
-    const std::vector<double> points(&ra[ip_lc_val], &ra[ip_lc_val] + 12);
-    DeviceArray<int32_t> curve_head(head);
-    DeviceArray<double> curve_points(points);
-    g.a.curve_head = curve_head.get();
-    g.a.curve_points = curve_points.get();
+    const device_unit_curves::DeviceCurves curves(g.a, 2, 12);
     DeviceArray<float> plastic(n, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     const MaterialGroupValues v = device_unit_group::one_point_group(n, dt);
