@@ -173,10 +173,7 @@ class DeviceHssUnit : public device_unit_curves::CurveTableTest {
       g.a.ip_plastic_strain = plastic.get();
     }
     void step(const std::vector<double>& e, const std::vector<double>& de) {
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_hss(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+      device_unit_group::run_step(g, e, de, [&] { return run_material_hss(g.a, v, nullptr); });
     }
   };
 

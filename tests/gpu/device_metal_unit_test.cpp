@@ -215,28 +215,15 @@ class DeviceMetalUnit : public device_unit_curves::CurveTableTest {
     DeviceArray<float> plastic(n, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     const MaterialGroupValues v = device_unit_group::one_point_group(n, dt);
-    std::vector<double> old(6 * n, 0.0);
-    Rows out(steps);
-    for (int32_t k = 0; k < steps; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de,
-                                      [&](int32_t p, double* ep) { strain_at(c, paths[p], k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_metal(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read();
-      const std::vector<int32_t> f = g.elem_fail.read();
-      const std::vector<float> ep = plastic.read();
-      for (uint64_t p = 0; p < n; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        row.push_back(f[p] > 0 ? 1.0 : 0.0);
-        EXPECT_EQ(ep[p], static_cast<float>(h[width * p + metal::his_ep])) << "plastic-strain output";
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_device_steps(
+        g, n, steps, width, [&](int32_t p, int32_t k, double* e) { strain_at(c, paths[p], k, e); },
+        [&](int32_t, const std::vector<double>&) { return run_material_metal(g.a, v, nullptr); },
+        [&](const std::vector<double>& h, auto& rows) {
+          const std::vector<int32_t> f = g.elem_fail.read();
+          for (uint64_t p = 0; p < n; ++p) rows[p].push_back(f[p] > 0 ? 1.0 : 0.0);
+          device_unit_group::expect_output(plastic, h, width, metal::his_ep, std::vector<int32_t>(n, 0),
+                                           "plastic-strain output");
+        });
   }
 };
 

@@ -217,6 +217,16 @@ inline std::vector<int32_t> fail_elements(PointGroup& g, uint64_t count,
   return fail;
 }
 
+// One step of a group: the total strains e and increments de uploaded,
+// run() calls the unit's driver (returning its status), then the wait.
+template <typename Run>
+void run_step(PointGroup& g, const std::vector<double>& e, const std::vector<double>& de, Run run) {
+  upload(g.strain, e);
+  upload(g.strain_inc, de);
+  EXPECT_EQ(run(), cudaSuccess);
+  check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+}
+
 // A unit's driver over the group's `count` points, a path each, for n
 // steps: each step k (1 to n) the paths' total strains and increments are
 // uploaded and run(k, e) calls the driver (returning its status; e the
@@ -230,10 +240,7 @@ Rows run_device_steps(PointGroup& g, uint64_t count, int32_t n, size_t width,
   for (int32_t k = 0; k < n; ++k) {
     std::vector<double> e, de;
     next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-    upload(g.strain, e);
-    upload(g.strain_inc, de);
-    EXPECT_EQ(run(k + 1, e), cudaSuccess);
-    check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+    run_step(g, e, de, [&] { return run(k + 1, e); });
     const std::vector<double> s = g.stress.read(), h = g.his.read();
     auto& rows = out[static_cast<size_t>(k)];
     for (uint64_t p = 0; p < count; ++p) rows.push_back(point_row(&s[6 * p], &h[width * p], width));
