@@ -26,7 +26,6 @@
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
-#include "state/family_codes.h"
 #include "state/material_type_codes.h"
 
 void install_material_device_units() {
@@ -126,10 +125,5 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_metal && (!curve_on_device(prm[metal::curve - 1]) ||
                                       !curve_on_device(prm[slot_heat_expansion_curve - 1])))
     return false;
-  return true;
-}
-
-bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family) {
-  if (type == material_type_foam && prm[foam::damping - 1] != 0.0) return family == family_hexc;
   return true;
 }

@@ -19,10 +19,3 @@ void install_material_device_units();
 // function or driven by a field. Such a material keeps its stresses on the
 // host. True for a type without a unit.
 bool device_unit_takes_material(int32_t type, const double* prm);
-
-// Whether the device unit of material type `type` takes a material of
-// parameter block prm in elements of family `family`: the foam's damping
-// stress needs the element size, which the devices hold for the cubic
-// hexahedron only; a damped foam in another family keeps the stresses on
-// the host.
-bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family);
