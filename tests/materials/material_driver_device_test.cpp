@@ -81,7 +81,9 @@ std::vector<UnitCase> unit_cases() {
                // Granular cap unit.
                {"granular cap", 27, 1e-9},
                // Fabric unit.
-               {"fabric", 44, 1e-9}};
+               {"fabric", 44, 1e-9},
+               // Stretch-tensor units.
+               {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "materials/device/bergstrom_boyce_unit.h"
+#include "materials/device/cable_unit.h"
 #include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
@@ -23,6 +24,7 @@
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/trip_unit.h"
+#include "materials/device/viscous_foam_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
@@ -60,6 +62,9 @@ void install_material_device_units() {
   install_granular_cap_unit();
   // Fabric unit.
   install_fabric_unit();
+  // Stretch-tensor units: cable, viscous foam.
+  install_cable_unit();
+  install_viscous_foam_unit();
 }
 
 namespace {
@@ -113,6 +118,9 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
   if (type == material_type_granular_cap && !granular_cap_curves_on_device(prm)) return false;
+  if (type == material_type_viscous_foam && (!curve_on_device(prm[viscous_foam::crush_curve - 1]) ||
+                                             !curve_on_device(prm[viscous_foam::viscous_curve - 1])))
+    return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
