@@ -138,6 +138,7 @@ struct ContactPreParam {
   void* array;
   double value;
   double time_step;
+  double sim_time;
 };
 
 // Contact search.
