@@ -116,6 +116,9 @@ int32_t materials_on_device() {
     for (int32_t e = 1; e <= element_count[f]; ++e) {
       const int32_t m = element_material(e, f);
       if (m < 1 || m > n_materials) continue;
+      if (!device_unit_takes_material_in_family(material_type_of(m),
+                                                &ra[ip_mat_parm + 100 * static_cast<int64_t>(m - 1)], f))
+        return 0;
       if (seen[static_cast<size_t>(m)] != 0) continue;
       seen[static_cast<size_t>(m)] = 1;
       if (!device_unit_takes_material(material_type_of(m),
