@@ -199,7 +199,8 @@ void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, do
   solver->particles_step(record);
 }
 
-void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step) {
+void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step,
+                         double sim_time) {
   KESTOVA_SOLVER_OR_RETURN;
   ContactPreParam record{};
   std::memcpy(record.arrays, arrays, sizeof record.arrays);
@@ -207,6 +208,7 @@ void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, d
   record.array = array;
   record.value = value;
   record.time_step = time_step;
+  record.sim_time = sim_time;
   solver->contact_prepare(record);
 }
 

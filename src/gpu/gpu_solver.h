@@ -93,7 +93,10 @@ void gpu_cg_copy(float* values);
 // grain_step_limit (out, may be null): the soil grains' step bound.
 void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, double time_step, double sim_time,
                         int32_t value, int32_t count, double* grain_step_limit = nullptr);
-void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step);
+// sim_time: the time of the step; the first call of a continued run (after
+// time 0) keeps the host's previous point coordinates.
+void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step,
+                         double sim_time = 0.0);
 void gpu_contact_search(void* const (&arrays)[14], double value, void* array_a, void* array_b, int32_t flag,
                         double time_step, double sim_time);
 void gpu_contact_forces(int32_t* a, int32_t* b, int32_t* c, float* d);

@@ -141,6 +141,7 @@ struct ContactPreParam {
   void* array;
   double value;
   double time_step;
+  double sim_time;
 };
 
 // Contact search.

@@ -33,7 +33,6 @@
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
-#include "state/family_codes.h"
 #include "state/material_type_codes.h"
 
 void install_material_device_units() {
@@ -160,9 +159,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   return true;
 }
 
-bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family) {
+bool device_unit_takes_material_in_family(int32_t type, const double*, int32_t) {
   // The glass's node splitting works on the host's point data every step.
-  if (type == material_type_glass) return false;
-  if (type == material_type_foam && prm[foam::damping - 1] != 0.0) return family == family_hexc;
-  return true;
+  return type != material_type_glass;
 }
