@@ -156,7 +156,9 @@ $(BENCH_STEPS_DECK): tools/bench-deck | bench-deps
 # hitting a fixed plane for BENCH_STEPS steps, on one thread and on all,
 # beside the machine's memory bandwidth; then the same on a small block of
 # BENCH_SMALL_N^3 hexahedra (20^3: 9,261 nodes), which must not run slower
-# on more threads, with waiting threads asleep and spinning.
+# on more threads, with waiting threads asleep and spinning. The block also
+# runs on one emulated device (--device): its cost per element-cycle against
+# the host's and the device's timing rows.
 BENCH_N ?= 45
 BENCH_STEPS ?= 50
 BENCH_IMPACT_DECK := $(BENCH_FOLDER)/impact_$(BENCH_N)_$(BENCH_STEPS).k
@@ -199,7 +201,7 @@ bench: build bench-deps $(BENCH_DECK) $(BENCH_SETUP_DECK) $(BENCH_STEPS_DECK) $(
 	@cat $(BENCH_FOLDER)/steps.time
 	@awk '{printf "bench: ten steps peak %.2f KB per element (target: at most 4.5)\n", $$(NF-2) / 1000000}' $(BENCH_FOLDER)/steps.time
 	tools/bench-impact $(BUILD)/kestova $(BENCH_IMPACT_DECK) $(BENCH_FOLDER)/impact $(BENCH_N) $(BENCH_STEPS) \
-	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench
+	  --small $(BENCH_SMALL_DECK) $(BENCH_SMALL_N) $(BENCH_SMALL_STEPS) --memory $(BUILD)/memory_bench --device
 	tools/bench-ties $(BUILD)/kestova $(BENCH_FOLDER)/ties 60 300
 	tools/bench-glue $(BUILD)/kestova $(BENCH_FOLDER)/glue 50 200
 	cmake --build $(BUILD) -j $(JOBS) --target contact_bench

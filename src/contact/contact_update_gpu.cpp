@@ -68,7 +68,7 @@ void contact_step_gpu() {
                              &sa[ip_csup_h2],        &sa[ip_csup_h3],           &ra[ip_node_velo],
                              &ra[current_point_buffer()], &ra[previous_point_buffer()], &ra[ip_csup_rdat],
                              &moved};
-  gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step);
+  gpu_contact_prepare(prepare, contact_topology_changed, &rebuild, speed, time_step, sim_time);
   contact_faces_of_step();
 
   // The search margin runs down by the host's largest node displacement and

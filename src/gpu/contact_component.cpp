@@ -76,6 +76,7 @@ ContactPrepareView ContactPrepareView::from(const ContactPreParam& r) {
   v.search_request_out = static_cast<int32_t*>(r.array);
   v.max_speed = r.value;
   v.time_step = r.time_step;
+  v.sim_time = r.sim_time;
   return v;
 }
 

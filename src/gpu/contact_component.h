@@ -70,6 +70,7 @@ struct ContactPrepareView {
   int32_t* search_request_out;
   double max_speed;
   double time_step;
+  double sim_time;
   static ContactPrepareView from(const ContactPreParam& record);
 };
 

@@ -260,8 +260,14 @@ cudaError_t Contact::prepare_points(const ContactPreParam& record) {
                cudaMemcpyDeviceToDevice, 1);
     copy_async(point_position_prev, point_position, sizeof(contact::Vec4) * static_cast<size_t>(Pt),
                cudaMemcpyDeviceToDevice, 1);
-    copy_async(v.point_coords_first, point_coord, sizeof(double) * 3 * static_cast<size_t>(Pt),
-               cudaMemcpyDeviceToHost, 1);
+    // The host's previous point coordinates start as the present ones; a
+    // continued run keeps its dumped ones, the points of the step before
+    // (the contact evaluation reads each point's motion of the step from
+    // them: taken as no motion, a point in contact took a part of its
+    // penetration as an initial offset).
+    if (v.sim_time == 0.0)
+      copy_async(v.point_coords_first, point_coord, sizeof(double) * 3 * static_cast<size_t>(Pt),
+                 cudaMemcpyDeviceToHost, 1);
   }
   // The travel of this step and the budget of the broad search.
   if (max_velocity != 0.0f)

@@ -125,10 +125,10 @@ void ElementProcessing::allocate(bool counting) {
   a.bulk_q = device_array<double>(n, counting);
   a.bulk_terms = device_array<double>(3 * E, counting);
   a.bulk_work = device_array<double>(E, counting);
-  if (family_ == 6) {
-    a.elem_size = device_array<double>(E, counting);
-    a.elem_size_data = device_array<double>(4 * E, counting);
-  }
+  // The cubic hexahedra form their sizes on the device; the other
+  // families' sizes come from the host, for the stress update only.
+  if (family_ == 6 || device_stress) a.elem_size = device_array<double>(E, counting);
+  if (family_ == 6) a.elem_size_data = device_array<double>(4 * E, counting);
   a.node_start = device_array<uint32_t>(E > 0 ? d_.node_count + 1 : 0, counting);
   a.node_end = device_array<uint32_t>(E > 0 ? d_.node_count + 1 : 0, counting);
   a.slot_key = device_array<uint32_t>(d_.slot_count, counting);
@@ -342,10 +342,8 @@ cudaError_t ElementProcessing::upload_model() {
     up(d_.damping_ip, record_.damp_stress, 6 * n * 4, __LINE__);
     zero(d_.damping_work, n * 4, __LINE__);
   }
-  if (family_ == 6) {
-    up(d_.elem_size, record_.esize, E * 8, __LINE__);
-    up(d_.elem_size_data, record_.size_sf, 4 * E * 8, __LINE__);
-  }
+  up(d_.elem_size, record_.esize, E * 8, __LINE__);
+  if (family_ == 6) up(d_.elem_size_data, record_.size_sf, 4 * E * 8, __LINE__);
   zero(d_.ip_energy, n * 4, __LINE__);
   zero(d_.elem_energy, E * 4, __LINE__);
   // No element has failed on the device before its first kinematics job
@@ -429,9 +427,10 @@ cudaError_t ElementProcessing::kinematics_job(DefgradRuntimeParam record) {
   if (!host_arrays_registered_) {
     register_host(record.strain_inc, 6 * d_.ip_count, 8);
     register_host(record.volume, d_.ip_count, 8);
-    if (family_ == 6) register_host(record.elem_size, d_.element_count, 8);
+    if (d_.elem_size != nullptr) register_host(record.elem_size, d_.element_count, 8);
     register_host(record.fail, d_.element_count, 4);
   }
+  send_element_sizes(record);
   compute_defgrad(record);
   compute_strains(record);
   first_kinematics_ = false;
@@ -451,6 +450,19 @@ cudaError_t ElementProcessing::kinematics_job(DefgradRuntimeParam record) {
     timer_record_stop(strains_timing_.receive);
   }
   return cudaSuccess;
+}
+
+// The host forms the sizes of every family but the cubic hexahedron after
+// the step's forces, from its face areas and the point volumes; its
+// stress update of the next step reads them. The device's stress update
+// takes the same sizes (a damped crushable foam's damping stress scales
+// with them).
+void ElementProcessing::send_element_sizes(const DefgradRuntimeParam& record) {
+  if (family_ == 6 || d_.elem_size == nullptr || record.elem_size == nullptr) return;
+  start(strains_timing_.send);
+  check_cuda(cudaMemcpy(d_.elem_size, record.elem_size, d_.element_count * 8, cudaMemcpyHostToDevice), memory_file,
+             __LINE__);
+  timer_record_stop(strains_timing_.send);
 }
 
 void ElementProcessing::compute_defgrad(const DefgradRuntimeParam& record) {

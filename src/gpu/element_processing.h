@@ -94,7 +94,7 @@ struct ElementDeviceArrays {
   int32_t* elem_fail = nullptr;      // failure flag (the host's erosion code), uploaded every step
   int32_t* elem_rigid = nullptr;     // 1 for material type 4
   float* elem_energy = nullptr;      // element energy sums (read and zeroed by the host)
-  double* elem_size = nullptr;       // hexc
+  double* elem_size = nullptr;       // hexc; the others' from the host (stress update on the device)
   double* elem_size_data = nullptr;  // hexc, 4 a element
   double* elem_stiffness = nullptr;  // 6 a element (stress update on the device)
   float* elem_value = nullptr;       // regularization factor (stress update on the device)
@@ -236,6 +236,7 @@ class ElementProcessing {
   void check_initial_defgrad();
   void upload_stretch(const double* host_stretch);
   void upload_reference();
+  void send_element_sizes(const DefgradRuntimeParam& record);
   void compute_defgrad(const DefgradRuntimeParam& record);
   void compute_strains(const DefgradRuntimeParam& record);
   void default_bulk_viscosity(const InternalForcesParam& record);

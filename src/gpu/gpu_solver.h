@@ -49,12 +49,14 @@ void gpu_create_particles(int32_t first, int32_t second, int32_t third, double f
 void gpu_solver_setup();
 
 // ---- element jobs of one step
+// gpu_element_stress: `notice`, one value a point of the family or null,
+// receives each point's notice of its unit (StressParam::notice).
 void gpu_element_kinematics(int32_t family, int32_t* fail, double* coords, double* elem_size, double* jacobian_inv,
                             double* volume, double* strain_inc, double* history);
 void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* rotation, double* stiffness,
                         double* mat_parm, double* eos_parm, float* damage, int32_t thermal, int32_t damage_output,
                         double time_step, double sim_time,
-                        const int32_t* eos_types = nullptr);
+                        const int32_t* eos_types = nullptr, double* notice = nullptr);
 // The default bulk viscosity of the family's points, formed by the devices
 // in the force job (the host's arrays of the whole family; null terms: the
 // model carries none): `terms` three a element (density, wave speed,
@@ -91,7 +93,10 @@ void gpu_cg_copy(float* values);
 // grain_step_limit (out, may be null): the soil grains' step bound.
 void gpu_particles_step(void* const (&arrays)[29], double previous_time_step, double time_step, double sim_time,
                         int32_t value, int32_t count, double* grain_step_limit = nullptr);
-void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step);
+// sim_time: the time of the step; the first call of a continued run (after
+// time 0) keeps the host's previous point coordinates.
+void gpu_contact_prepare(void* const (&arrays)[13], int32_t flag, void* array, double value, double time_step,
+                         double sim_time = 0.0);
 void gpu_contact_search(void* const (&arrays)[14], double value, void* array_a, void* array_b, int32_t flag,
                         double time_step, double sim_time);
 void gpu_contact_forces(int32_t* a, int32_t* b, int32_t* c, float* d);

@@ -66,9 +66,11 @@ MaterialUnitTraits material_unit_traits(int32_t type) {
     case material_type_lee_tarver:
     case material_type_glass:
     case material_type_concrete_2018:
+    // The orthotropic solid's rate filter factor (word 4) weighs its viscous
+    // term (word 3) in the host's time step.
+    case material_type_orthotropic:
       return {false, true, 0};
     case material_type_granular:
-    case material_type_orthotropic:
     case material_type_foam:
     case material_type_multilayer:
     case material_type_granular_cap:

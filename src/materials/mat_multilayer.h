@@ -8,32 +8,19 @@
 
 #include <cstdint>
 
+#include "materials/mat_multilayer_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace multilayer {
-
-// Parameter slots.
-inline constexpr int32_t e1 = 2, e2 = 3, e3 = 7;        // Young's moduli
-inline constexpr int32_t g12 = 4, g13 = 8, g23 = 9;     // shear moduli (G23 reported only)
-inline constexpr int32_t pr12 = 5, pr13 = 10, pr23 = 11;  // Poisson's ratios
-inline constexpr int32_t eps_t = 12;  // tensile failure strain of a ply (made positive)
-inline constexpr int32_t eps_c = 13;  // compressive failure strain (made negative)
-inline constexpr int32_t erode = 14;  // 0, 1 or 2
-inline constexpr int32_t ndir = 15;   // number of ply directions
-inline constexpr int32_t dir1 = 16;   // the ply angles, slots 16 to 22 (radians after the report)
-inline constexpr int32_t c = 23;      // viscous coefficient
-// Derived at set-up: the stiffness C11, C22, C33, C12, C23, C13 (slots 31
-// to 36) and the shear stiffness 2 G12, 2 G23, 2 G13.
-inline constexpr int32_t c11 = 31, c22 = 32, c33 = 33, c12 = 34, c23 = 35, c13 = 36;
-inline constexpr int32_t shear12 = 37, shear23 = 38, shear13 = 39;
 
 // The history words of a point.
 struct History {
   double& damage;
   double* axes;     // 9 words: the material axes
   double& energy;   // strain energy density
-  explicit History(double* his) : damage(his[0]), axes(his + 1), energy(his[10]) {}
+  explicit History(double* his)
+      : damage(his[his_damage]), axes(his + his_axes), energy(his[his_energy]) {}
 };
 
 // The fields of *MAT_MULTILAYER_ORTHOTROPIC (the columns are those of

@@ -7,34 +7,11 @@
 
 #include <cstdint>
 
+#include "materials/mat_orthotropic_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
-inline constexpr int32_t orthotropic_axes_position = 11;
-
 namespace orthotropic {
-
-// Parameter slots (1 density; 81 the failure type the report derives).
-inline constexpr int32_t e1 = 2;         // Young's modulus along axis 1
-inline constexpr int32_t e2 = 3;         // Young's modulus along axes 2 and 3
-inline constexpr int32_t g12 = 4;        // shear modulus in the planes 12 and 13
-inline constexpr int32_t pr12 = 5;       // Poisson's ratio 12 (and 13)
-inline constexpr int32_t pr23 = 6;       // Poisson's ratio 23
-inline constexpr int32_t c = 7;          // viscous coefficient
-inline constexpr int32_t cdec = 8;       // decay time of the viscous rate filter
-inline constexpr int32_t xt = 9;         // fibre tensile strength
-inline constexpr int32_t xc = 10;        // fibre compressive strength
-inline constexpr int32_t yt = 11;        // matrix tensile strength
-inline constexpr int32_t yc = 12;        // matrix compressive strength
-inline constexpr int32_t beta = 13;      // weight of the shear term in the tension criteria
-inline constexpr int32_t s = 14;         // shear strength
-inline constexpr int32_t erode = 15;     // failure choice
-inline constexpr int32_t residual = 16;  // factor of the stresses after failure
-inline constexpr int32_t kc = 17;        // fracture toughness of the brittle damage
-inline constexpr int32_t tc = 18;        // time constant of the brittle damage
-inline constexpr int32_t ac = 19;        // exponent of the brittle damage
-// Derived by the set-up: the stiffness terms C11, C22, C12, C23, 2 G12, 2 G23.
-inline constexpr int32_t c11 = 24, c22 = 25, c12 = 26, c23 = 27, g12x2 = 28, g23x2 = 29;
 
 // The history words of a point.
 struct History {
@@ -45,12 +22,12 @@ struct History {
   double& matrix_compression;
   double* axes;  // 9 words: the axis matrix
   explicit History(double* his)
-      : rate(his),
-        fibre_tension(his[6]),
-        fibre_compression(his[7]),
-        matrix_tension(his[8]),
-        matrix_compression(his[9]),
-        axes(his + orthotropic_axes_position - 1) {}
+      : rate(his + his_rate),
+        fibre_tension(his[his_fibre_tension]),
+        fibre_compression(his[his_fibre_compression]),
+        matrix_tension(his[his_matrix_tension]),
+        matrix_compression(his[his_matrix_compression]),
+        axes(his + his_axes) {}
 };
 
 // The fields of *MAT_ORTHOTROPIC (the columns are those of MaterialField).

@@ -9,14 +9,6 @@
 #include "maths/tensor_algebra.h"
 #include "maths/vector_routines.h"
 
-void to_material_axes(const double s[6], const double q[9], double t[6]) {
-  rotate_sym_tensor(s, q, t, 1);
-}
-
-void to_global_axes(const double t[6], const double q[9], double s[6]) {
-  rotate_sym_tensor(t, q, s, 0);
-}
-
 int32_t largest_hexahedron_face(const double corners[8][3], const double x0[3], double n[3],
                                 double centroid[3]) {
   static constexpr int32_t faces[6][4] = {{1, 5, 8, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},

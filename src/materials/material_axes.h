@@ -11,15 +11,23 @@
 
 #include <cstdint>
 
+#include "maths/vector_routines.h"
+#include "platform/host_device.h"
 #include "state/family_codes.h"
 
 // Degrees to radians as the geometry-built axes convert their angle.
 inline constexpr double axes_degree = 0.0174532925;
 
 // Symmetric tensor (11, 22, 33, 12, 23, 13; tensor shears) into the axes of
-// the column matrix q, and back into global axes.
-void to_material_axes(const double s[6], const double q[9], double t[6]);
-void to_global_axes(const double t[6], const double q[9], double s[6]);
+// the column matrix q, and back into global axes; the third normal from the
+// trace. Host and device code: the device units of the orthotropic models
+// turn their points as the host models do.
+KESTOVA_HOST_DEVICE inline void to_material_axes(const double s[6], const double q[9], double t[6]) {
+  vector_detail::rotated_components(s, q, 1, false, t);
+}
+KESTOVA_HOST_DEVICE inline void to_global_axes(const double t[6], const double q[9], double s[6]) {
+  vector_detail::rotated_components(t, q, 0, false, s);
+}
 
 // The largest face of a hexahedron given its eight corners: the face whose
 // diagonal cross product is strictly longest (the first of ties, in the face

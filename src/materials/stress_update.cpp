@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "elements/activation_records.h"
@@ -381,7 +382,7 @@ void update_element(const GroupData& g, int32_t e) {
 // The script material over a group: the script reads and writes the
 // group's arrays; afterwards a flag of 2 or more that it set is reported
 // in this step, an element it failed (flag 1) carries no stress, and the
-// second half of the stress work is taken.
+// second half of the stress work is taken for the elements left standing.
 void run_script_group(const GroupData& g, int32_t count) {
   ScriptGroupArrays arrays;
   arrays.fail = &g.fail(g.first);
@@ -399,8 +400,35 @@ void run_script_group(const GroupData& g, int32_t count) {
     const size_t at = static_cast<size_t>(i);
     if (g.fail(e) >= 2 && pending_code[at] == 0) pending_code[at] = g.fail(e);
     if (g.fail(e) == 1) zero_stresses(g, e);
-    energy_after[at] = element_energy(g, e);
+    energy_after[at] = g.fail(e) == 0 ? element_energy(g, e) : 0.0;
   }
+}
+
+// The notices of the device units of a family (one value a point: the
+// residual of a sheet-forming return left unconverged, 0 none), kept from
+// step to step; null while no material of the model is of type 33.
+double* device_notices(int32_t family) {
+  static std::vector<double> notices[10];
+  bool any = false;
+  for (int32_t m = 1; m <= n_materials && !any; ++m) any = ia[ip_mat_type + m - 1] == material_type_forming_r;
+  if (!any) return nullptr;
+  std::vector<double>& v = notices[family];
+  v.resize(static_cast<size_t>(element_count[family]) * static_cast<size_t>(points_per_element[family]), 0.0);
+  return v.data();
+}
+
+// The host's line for each point a device left with a notice, in element
+// order, as the host's update prints it.
+void print_device_notices(int32_t family, double* notices) {
+  const int32_t p = points_per_element[family];
+  for (int32_t e = 1; e <= element_count[family]; ++e)
+    for (int32_t k = 1; k <= p; ++k) {
+      double& residual = notices[static_cast<int64_t>(e - 1) * p + k - 1];
+      if (residual == 0.0) continue;
+      std::printf(" Bad convergence in mat_forming_R: %d %d %g\n", e, k, residual);
+      std::fflush(stdout);
+      residual = 0.0;
+    }
 }
 
 }  // namespace
@@ -427,9 +455,11 @@ void stress_update_cpu() {
       continue;
     }
     const FamilySegments& s = family_segments[f];
+    double* notices = device_notices(f);
     gpu_element_stress(f, ia + *s.fail, ra + *s.stress, ra + *s.rmat, ra + *s.stiffness, &ra[ip_mat_parm],
                        &ra[ip_eos_parm], sa + *s.gpu_dmg, thermal_active, gpu_damage_copy, time_step, sim_time,
-                       n_eos > 0 ? ia + ip_eos_type : nullptr);
+                       n_eos > 0 ? ia + ip_eos_type : nullptr, notices);
+    if (notices != nullptr) print_device_notices(f, notices);
     // The devices' erosion checks (geometric and volumetric strain, a
     // collapsed point, a strain increment out of bounds) and their units'
     // material failure leave their codes in the returned flags: each element
@@ -534,7 +564,11 @@ void material_update_dispatch(int32_t family) {
           pending_stop[at] = damage_stop_requested;
           if (flag > 0) pending_code[at] = erosion_material_failure;
         }
-        if (has_model && !script_group) energy_after[at] = element_energy(g, e);
+        // The second half of the stress work is what the element's next
+        // forces do; an element that leaves the update failed applies none
+        // (the force phase skips it), so it books none. What it stored
+        // stays in its part's internal energy, as erosion books it.
+        if (has_model && !script_group) energy_after[at] = flag == 0 ? element_energy(g, e) : 0.0;
       }
       damage_defer_stop = 0;
       damage_stop_requested = 0;

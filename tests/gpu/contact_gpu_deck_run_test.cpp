@@ -173,6 +173,40 @@ TEST_F(ContactGpuDeckRun, UnheldTheMeetingCubesGiveTheHostsContactRows) {
 // A device of 4 MB holds the nodal vectors but not the contact points and
 // polygons as well: the set-up stops with the memory report and no row is
 // written, on the host or elsewhere.
+// The meeting cubes on the device dumped at 5.2 ms, in the middle of
+// their contact (from 5.03 to 5.63 ms), and continued from the dump: the
+// continued run writes the uninterrupted run's rows. Its first step took
+// the points as not moving (the device wrote the present point coordinates
+// over the dumped ones of the step before), so every point in contact took
+// a part of its penetration as an initial offset: 7 % less force in the
+// first step, 1.2 % less total energy at the end.
+TEST_F(ContactGpuDeckRun, AContinuedRunInContactGivesTheUninterruptedRows) {
+  std::string text = meeting_cubes();
+  text = kestova_run::replaced_once(text, "0, 0, 1.0\n", "0, 0, 5.2e-3\n");
+  fs::create_directories(folder_ / "whole");
+  write("whole/deck.k", "*GPU\n0, 0, 0, 1\n" + text);
+  ::setenv("OMP_NUM_THREADS", "1", 1);
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  const kestova_run::RunResult whole = run_in("whole", {"i=deck.k"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  ASSERT_TRUE(fs::exists(folder_ / "whole" / "kestova_database1.bin"));
+  // The dump falls inside the contact: the row after it carries a force.
+  bool in_contact = false;
+  for (const auto& row : kestova_run::number_rows(read(folder_ / "whole" / "contact.out")))
+    if (row[0] > 5.2e-3 && row[0] < 5.25e-3) in_contact = std::abs(row[last_force]) > 1e8;
+  EXPECT_TRUE(in_contact);
+  fs::create_directories(folder_ / "again");
+  bring_result_states("whole", "again");
+  const kestova_run::RunResult again = run_in("again", {"d=../whole/kestova_database1.bin"});
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_NE(read(folder_ / "again" / "gpu.info").find("Contact"), std::string::npos);
+  for (const char* file : {"contact.out", "energy.out", "part.out"}) {
+    const std::string expected = read(folder_ / "whole" / file);
+    EXPECT_GT(kestova_run::number_rows(expected).size(), 100u) << file;
+    EXPECT_TRUE(read(folder_ / "again" / file) == expected) << file << " differs from the uninterrupted run";
+  }
+}
+
 TEST_F(ContactGpuDeckRun, ADeviceTooSmallForThePolygonsStopsTheRun) {
   write("device.k", "*GPU\n0, 0, 0, 1\n" + meeting_cubes());
   ::setenv("KESTOVA_EMULATED_GPUS", "1:4", 1);

@@ -49,22 +49,10 @@ constexpr double dt = 1e-4;
 
 void state(const Path& p, int32_t k, double f[9], double e[6]) {
   const double s = static_cast<double>(k) / steps;
-  double u[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) u[r][c] = (r == c ? 1.0 : 0.0) + s * p.a[3 * r + c];
-  const double co = std::cos(s * p.turn), si = std::sin(s * p.turn);
-  const double rot[3][3] = {{co, -si, 0}, {si, co, 0}, {0, 0, 1}};
   double m[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m[r][c] = rot[r][0] * u[0][c] + rot[r][1] * u[1][c] + rot[r][2] * u[2][c];
+  device_unit_group::turned_stretch(p.a, p.turn, s, m, e);
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r) f[3 * c + r] = p.fixed ? (r == c ? 1.0 : 0.0) : m[r][c];
-  e[0] = m[0][0] - 1.0;
-  e[1] = m[1][1] - 1.0;
-  e[2] = m[2][2] - 1.0;
-  e[3] = m[0][1] + m[1][0];
-  e[4] = m[1][2] + m[2][1];
-  e[5] = m[0][2] + m[2][0];
 }
 
 struct Case {
@@ -167,33 +155,30 @@ std::vector<Rows> run_device(const std::vector<double>& prm, int32_t threads) {
   g.a.defgrad = defgrad.get();
   g.a.volume = volume.get();
   const MaterialGroupValues v = device_unit_group::one_point_group(n, dt);
-  std::vector<double> old(6 * n, 0.0);
-  std::vector<Rows> out(steps);
-  for (int32_t k = 0; k < steps; ++k) {
-    std::vector<double> e(6 * n), de(6 * n), planes(9 * n);
-    for (uint64_t p = 0; p < n; ++p) {
-      double f[9];
-      state(paths[p], k + 1, f, &e[6 * p]);
-      for (uint64_t c = 0; c < 9; ++c) planes[c * n + p] = f[c];
-    }
-    for (size_t i = 0; i < e.size(); ++i) de[i] = e[i] - old[i];
-    old = e;
-    device_unit_group::upload(g.strain, e);
-    device_unit_group::upload(g.strain_inc, de);
-    device_unit_group::upload(defgrad, planes);
-    EXPECT_EQ(run_material_bergstrom_boyce(g.a, v, nullptr), cudaSuccess);
-    check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-    const std::vector<double> s = g.stress.read(), h = g.his.read(), st = g.stiffness.read();
-    const std::vector<int32_t> failed = g.elem_fail.read();
-    for (uint64_t p = 0; p < n; ++p) {
-      std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-      row.insert(row.end(), h.begin() + bb::history_length * p, h.begin() + bb::history_length * (p + 1));
-      row.push_back(st[6 * p + 3]);
-      row.push_back(failed[p] != 0 ? 1.0 : 0.0);
-      out[static_cast<size_t>(k)].push_back(row);
-    }
-  }
-  return out;
+  return device_unit_group::run_device_steps(
+      g, n, steps, bb::history_length,
+      [](int32_t p, int32_t k, double* e) {
+        double f[9];
+        state(paths[p], k, f, e);
+      },
+      [&](int32_t k, const std::vector<double>&) {
+        std::vector<double> planes(9 * n);
+        for (uint64_t p = 0; p < n; ++p) {
+          double f[9], e[6];
+          state(paths[p], k, f, e);
+          for (uint64_t c = 0; c < 9; ++c) planes[c * n + p] = f[c];
+        }
+        device_unit_group::upload(defgrad, planes);
+        return run_material_bergstrom_boyce(g.a, v, nullptr);
+      },
+      [&](const std::vector<double>&, auto& rows) {
+        const std::vector<double> st = g.stiffness.read();
+        const std::vector<int32_t> failed = g.elem_fail.read();
+        for (uint64_t p = 0; p < n; ++p) {
+          rows[p].push_back(st[6 * p + 3]);
+          rows[p].push_back(failed[p] != 0 ? 1.0 : 0.0);
+        }
+      });
 }
 
 TEST(DeviceBergstromBoyceUnit, FollowsTheHostModelOnEveryPathAndOption) {

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,8 @@ namespace device_fabric_unit {
 using device_unit_comparison::expect_paths_agree;
 using device_unit_comparison::expect_same_bits;
 using kernel_test::DeviceArray;
-using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
+using device_unit_group::Rows;  // [step][path][value]
+using device_unit_group::StrainOf;  // strain(p, k, e): path p's total strain after step k (1 to n)
 
 constexpr int32_t width = fabric::history_length;
 constexpr int32_t steps = 40;
@@ -109,49 +109,33 @@ class DeviceFabricUnit : public ModelTest {
   // families into the parameters.
   static std::vector<double> history(const Case& c, std::vector<double>& prm) {
     std::vector<double> his(width, 0.0);
-    const double n0 = 1.0 / std::sqrt(14.0), n[3] = {n0, 2.0 * n0, 3.0 * n0};
-    const double t = c.turned * M_PI / 180.0, co = std::cos(t), si = std::sin(t);
     for (int axis = 0; axis < 3; ++axis)
-      for (int i = 0; i < 3; ++i) {
-        // Column `axis` of the rotation co I + si [n]x + (1 - co) n n^T.
-        double r = (i == axis ? co : 0.0) + (1.0 - co) * n[i] * n[axis];
-        const int j = 3 - i - axis;  // the third index when i != axis
-        if (i != axis) r += si * (((axis - i + 3) % 3 == 1) ? -n[j] : n[j]);
-        his[static_cast<size_t>(fabric::his_directions + 3 * axis + i)] = r;
-      }
+      device_unit_group::skew_turned_axis(c.turned, axis,
+                                          &his[static_cast<size_t>(fabric::his_directions + 3 * axis)]);
     double s1 = 0.0, s2 = 0.0, s3 = 0.0;
     init_mat_fabric(prm.data(), his.data(), s1, s2, s3);
     return his;
   }
 
-  // strain(p, k, e): the total strain of path p after step k (1 to n).
-  using StrainOf = std::function<void(int32_t, int32_t, double*)>;
-
   // The host model, a path a point; a point that fails leaves its element
   // failed, which no later step updates.
   static Rows run_host(const Case& c, int32_t paths, int32_t n, const StrainOf& strain, double step = dt) {
     std::vector<double> prm = parameters(c);
-    Rows out(static_cast<size_t>(n));
     step_clock.step = step;
-    for (int32_t p = 0; p < paths; ++p) {
-      double sig[6] = {}, old[6] = {};
-      std::vector<double> his = history(c, prm);
-      int32_t failed = 0;
-      for (int32_t k = 0; k < n; ++k) {
-        double e[6], de[6], u[6];
-        strain(p, k + 1, e);
-        for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
-        for (int i = 0; i < 6; ++i) old[i] = e[i];
-        stretch_of(e, u);
-        step_clock.time = (k + 1) * step;
-        if (failed == 0) mat_fabric(e, de, sig, his.data(), volume_of(e), prm.data(), u, failed);
-        std::vector<double> row(sig, sig + 6);
-        row.insert(row.end(), his.begin(), his.end());
-        row.push_back(failed);
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    int32_t failed = 0, k = 0;
+    return device_unit_group::run_host_paths(
+        paths, n, width, strain,
+        [&] {
+          failed = k = 0;
+          return history(c, prm);
+        },
+        [&](const double* e, const double* de, double* sig, double* his) {
+          double u[6];
+          stretch_of(e, u);
+          step_clock.time = ++k * step;
+          if (failed == 0) mat_fabric(e, de, sig, his, volume_of(e), prm.data(), u, failed);
+        },
+        [&](std::vector<double>& row) { row.push_back(failed); });
   }
 
   // The unit's driver over one group of one-point elements, a path each;
@@ -163,16 +147,9 @@ class DeviceFabricUnit : public ModelTest {
     kernel_test::use_kernel_device(2147483647, 64, threads);
     std::vector<double> prm = parameters(c);
     const uint64_t count = static_cast<uint64_t>(paths);
-    std::vector<double> his, stresses(6 * count, 0.0);
-    for (uint64_t i = 0; i < count; ++i) {
-      const std::vector<double> h = history(c, prm);
-      his.insert(his.end(), h.begin(), h.end());
-    }
-    device_unit_group::PointGroup g(prm.data(), stresses, his);
-    std::vector<int32_t> fail(count, 0);
-    for (const int32_t e : failed) fail[static_cast<size_t>(e)] = 1;
-    check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
-               __FILE__, __LINE__);
+    device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * count, 0.0),
+                                    device_unit_group::histories(count, [&] { return history(c, prm); }));
+    const std::vector<int32_t> fail = device_unit_group::fail_elements(g, count, failed);
     DeviceArray<double> volume(count, volume0), stretch(6 * count, 0.0);
     g.a.volume = volume.get();
     g.a.stretch = stretch.get();
@@ -181,45 +158,30 @@ class DeviceFabricUnit : public ModelTest {
     g.a.ip_plastic_strain = plastic.get();
     MaterialGroupValues v = device_unit_group::one_point_group(count, step);
     v.damage_output = 1;
-    std::vector<double> old(6 * count, 0.0);
-    Rows out(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      std::vector<double> e, de, vol(count), u(6 * count);
-      device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-      for (uint64_t p = 0; p < count; ++p) {
-        vol[p] = volume_of(&e[6 * p]);
-        stretch_of(&e[6 * p], &u[6 * p]);
-      }
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      device_unit_group::upload(volume, vol);
-      device_unit_group::upload(stretch, u);
-      v.sim_time = (k + 1) * step;
-      EXPECT_EQ(run_material_fabric(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read();
-      const std::vector<int32_t> ip = g.ip_fail.read();
-      const std::vector<float> d = damage.read(), ep = plastic.read();
-      for (uint64_t p = 0; p < count; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        row.push_back(ip[p]);
-        if (fail[p] == 0) {
-          EXPECT_EQ(d[p], static_cast<float>(h[width * p + fabric::his_damage])) << "damage output";
-          EXPECT_EQ(ep[p], static_cast<float>(h[width * p + fabric::his_plastic])) << "plastic-strain output";
-        }
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
+    Rows out = device_unit_group::run_device_steps(
+        g, count, n, width, strain,
+        [&](int32_t k, const std::vector<double>& e) {
+          std::vector<double> vol(count), u(6 * count);
+          for (uint64_t p = 0; p < count; ++p) {
+            vol[p] = volume_of(&e[6 * p]);
+            stretch_of(&e[6 * p], &u[6 * p]);
+          }
+          device_unit_group::upload(volume, vol);
+          device_unit_group::upload(stretch, u);
+          v.sim_time = k * step;
+          return run_material_fabric(g.a, v, nullptr);
+        },
+        [&](const std::vector<double>& h, auto& rows) {
+          const std::vector<int32_t> ip = g.ip_fail.read();
+          for (uint64_t p = 0; p < count; ++p) rows[p].push_back(ip[p]);
+          device_unit_group::expect_output(damage, h, width, fabric::his_damage, fail, "damage output");
+          device_unit_group::expect_output(plastic, h, width, fabric::his_plastic, fail, "plastic-strain output");
+        });
     if (elements != nullptr) *elements = g.elem_fail.read();
     return out;
   }
 
-  static StrainOf standard(double amplitude) {
-    return [amplitude](int32_t p, int32_t k, double* e) {
-      device_unit_group::ramp_strain(device_unit_group::seven_paths[p], k, steps, amplitude, e);
-    };
-  }
+  static StrainOf standard(double amplitude) { return device_unit_group::seven_ramps(steps, amplitude); }
 };
 
 constexpr size_t his = 6;                   // the history's first value in a row
@@ -363,17 +325,10 @@ namespace device_fabric_unit {
 class DeviceFabricUnitRun : public device_unit_comparison::DeviceUnitRun {
  protected:
   static std::string pulled_cube(const std::string& fractions) {
-    const char* const za_card =
-        "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
-        "0.001, 1e-5, 0.002, 1e-4, 0\n";
     const std::string fabric_card = "*MAT_FABRIC\n\"fabric\"\n2, 1200.0, 1e7, 0.3, 0, 0, 0, 0\n"
                                     "50e9, 0.01, 0.05, 0.5, 0.06, 1e6, 0, 0\n0, 0, 0, 0, " +
                                     fractions + ", 0, 0\n10\n";
-    std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
-    deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   2.5e-5, 0.7\n");
-    deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
-    deck = kestova_run::replaced_once(deck, "-5000.0", "5000.0");
-    return kestova_run::replaced_once(deck, za_card, fabric_card);
+    return kestova_run::replaced_once(squeezed_cube(fabric_card, "2.5e-5"), "-5000.0", "5000.0");
   }
   std::vector<std::vector<double>> rows(const std::string& side, const std::string& file) {
     return kestova_run::number_rows(read(folder_ / side / file));

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -62,28 +62,18 @@ const Case cases[] = {
 
 using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
-class DeviceFoamUnit : public ModelTest {
+class DeviceFoamUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
+    CurveTableTest::SetUp();
     // Curve 1, the crush stress over the compaction, stiffening towards
     // full compaction.
-    put_r("ip_lc_val", {0.0, 1.0e6, 0.5, 2.0e6, 0.9, 2.0e7});
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = 1;
-    record[lc_first_pair - 1] = 1;
-    record[lc_last_pair - 1] = 3;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
-    n_curves = n_curve_records = 1;
+    put_curves({0.0, 1.0e6, 0.5, 2.0e6, 0.9, 2.0e7}, {{1, 3}});
     step_clock.step = dt;
   }
   void TearDown() override {
-    n_curves = n_curve_records = 0;
     step_clock.step = 0.0;
-    ModelTest::TearDown();
+    CurveTableTest::TearDown();
   }
 
   static std::vector<double> parameters(const Case& c) {
@@ -139,29 +129,23 @@ class DeviceFoamUnit : public ModelTest {
   struct Group {
     std::vector<double> prm;
     device_unit_group::PointGroup g;
-    DeviceArray<int32_t> curve_head;
-    DeviceArray<double> curve_points, sizes;
+    device_unit_curves::DeviceCurves curves;
+    DeviceArray<double> sizes;
     DeviceArray<float> crush;
     MaterialGroupValues v;
     Group(const Case& c, const std::vector<double>& stresses, const std::vector<double>& history)
         : prm(parameters(c)),
           g(prm.data(), stresses, history),
-          curve_head(std::vector<int32_t>(&ia[ip_lc_idat], &ia[ip_lc_idat] + lc_record_width)),
-          curve_points(std::vector<double>(&ra[ip_lc_val], &ra[ip_lc_val] + 6)),
+          curves(g.a, 1, 6),
           sizes(stresses.size() / 6, esize),
           crush(stresses.size() / 6, 0.0f),
           v(device_unit_group::one_point_group(stresses.size() / 6, dt)) {
       g.a.mat_parm = prm.data();
-      g.a.curve_head = curve_head.get();
-      g.a.curve_points = curve_points.get();
       g.a.elem_size = sizes.get();
       g.a.ip_plastic_strain = crush.get();
     }
     void step(const std::vector<double>& e, const std::vector<double>& de) {
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_foam(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+      device_unit_group::run_step(g, e, de, [&] { return run_material_foam(g.a, v, nullptr); });
     }
   };
 

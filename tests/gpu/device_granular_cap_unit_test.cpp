@@ -10,20 +10,18 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/granular_cap_unit.h"
 #include "materials/device/material_device_units.h"
 #include "materials/mat_granular.h"
-#include "numerics/curves/curve_table.h"
-#include "numerics/curves/curve_utilities.h"
 #include "state/material_slots.h"
 
 namespace device_granular_cap_unit {
@@ -31,7 +29,8 @@ namespace device_granular_cap_unit {
 using device_unit_comparison::expect_paths_agree;
 using device_unit_comparison::expect_same_bits;
 using kernel_test::DeviceArray;
-using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
+using device_unit_group::Rows;  // [step][path][value]
+using device_unit_group::StrainOf;  // strain(p, k, e): path p's total strain after step k (1 to n)
 
 constexpr int32_t width = granular_cap::history_length;
 constexpr int32_t steps = 40;
@@ -47,7 +46,7 @@ const std::vector<double> curve_pairs = {
     0.0, 1e7,    1.0, 1e7,
 };
 // clang-format on
-constexpr int32_t curve_ranges[3][2] = {{1, 3}, {4, 6}, {7, 8}};
+const std::vector<std::pair<int32_t, int32_t>> curve_ranges = {{1, 3}, {4, 6}, {7, 8}};
 
 struct Case {
   const char* name;
@@ -66,27 +65,11 @@ const Case cases[] = {
     {"no cap", 2, 0.0, 0.5, 1e20, 0.0, 0.01, 0.0, 0.01},
 };
 
-class DeviceGranularCapUnit : public ModelTest {
+class DeviceGranularCapUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
-    put_r("ip_lc_val", curve_pairs);
-    for (int32_t c = 0; c < 3; ++c) add_record(c + 1, curve_ranges[c][0], curve_ranges[c][1]);
-    n_curves = n_curve_records = 3;
-  }
-  void TearDown() override {
-    n_curves = n_curve_records = 0;
-    ModelTest::TearDown();
-  }
-  void add_record(int32_t id, int32_t first, int32_t last) {
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = id;
-    record[lc_first_pair - 1] = first;
-    record[lc_last_pair - 1] = last;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    CurveTableTest::SetUp();
+    put_curves(curve_pairs, curve_ranges);
   }
 
   static std::vector<double> parameters(const Case& c, double cap = 1.0) {
@@ -105,27 +88,17 @@ class DeviceGranularCapUnit : public ModelTest {
     return prm;
   }
 
-  // strain(p, k, e): the total strain of path p after step k (1 to n).
-  using StrainOf = std::function<void(int32_t, int32_t, double*)>;
+  static std::vector<double> fresh_history() {
+    std::vector<double> his(width, 0.0);
+    init_mat_granular_cap(his.data());
+    return his;
+  }
 
   static Rows run_host(const std::vector<double>& prm, int32_t paths, int32_t n, const StrainOf& strain) {
-    Rows out(static_cast<size_t>(n));
-    for (int32_t p = 0; p < paths; ++p) {
-      double sig[6] = {}, old[6] = {};
-      std::vector<double> his(width, 0.0);
-      init_mat_granular_cap(his.data());
-      for (int32_t k = 0; k < n; ++k) {
-        double e[6], de[6];
-        strain(p, k + 1, e);
-        for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
-        for (int i = 0; i < 6; ++i) old[i] = e[i];
-        mat_granular_cap(e, de, sig, his.data(), prm.data());
-        std::vector<double> row(sig, sig + 6);
-        row.insert(row.end(), his.begin(), his.end());
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_host_paths(paths, n, width, strain, fresh_history,
+                                             [&](const double* e, const double* de, double* sig, double* his) {
+                                               mat_granular_cap(e, de, sig, his, prm.data());
+                                             });
   }
 
   // The unit's driver over one group of one-point elements, a path each,
@@ -134,57 +107,26 @@ class DeviceGranularCapUnit : public ModelTest {
                          int32_t threads, const std::vector<int32_t>& failed = {}) {
     kernel_test::use_kernel_device(2147483647, 64, threads);
     const uint64_t count = static_cast<uint64_t>(paths);
-    std::vector<double> history, stresses(6 * count, 0.0);
-    for (uint64_t i = 0; i < count; ++i) {
-      std::vector<double> his(width, 0.0);
-      init_mat_granular_cap(his.data());
-      history.insert(history.end(), his.begin(), his.end());
-    }
-    device_unit_group::PointGroup g(prm.data(), stresses, history);
-    std::vector<int32_t> fail(count, 0);
-    for (const int32_t e : failed) fail[static_cast<size_t>(e)] = 1;
-    check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
-               __FILE__, __LINE__);
-    const std::vector<int32_t> head(&ia[ip_lc_idat], &ia[ip_lc_idat] + 3 * lc_record_width);
-    const std::vector<double> points(&ra[ip_lc_val], &ra[ip_lc_val] + curve_pairs.size());
-    DeviceArray<int32_t> curve_head(head);
-    DeviceArray<double> curve_points(points);
-    g.a.curve_head = curve_head.get();
-    g.a.curve_points = curve_points.get();
+    device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * count, 0.0),
+                                    device_unit_group::histories(count, fresh_history));
+    const std::vector<int32_t> fail = device_unit_group::fail_elements(g, count, failed);
+    const device_unit_curves::DeviceCurves curves(g.a, curve_ranges.size(), curve_pairs.size());
     DeviceArray<float> plastic(count, 0.0f), damage(count, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     g.a.ip_damage = damage.get();
     MaterialGroupValues v = device_unit_group::one_point_group(count, 1e-6);
     v.damage_output = 1;
-    std::vector<double> old(6 * count, 0.0);
-    Rows out(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_granular_cap(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read();
-      const std::vector<float> ep = plastic.read(), d = damage.read();
-      for (uint64_t p = 0; p < count; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        if (fail[p] == 0) {
-          EXPECT_EQ(ep[p], static_cast<float>(h[width * p + granular_cap::his_plastic])) << "plastic-strain output";
-          EXPECT_EQ(d[p], static_cast<float>(h[width * p + granular_cap::his_damage])) << "damage output";
-        }
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_device_steps(
+        g, count, n, width, strain,
+        [&](int32_t, const std::vector<double>&) { return run_material_granular_cap(g.a, v, nullptr); },
+        [&](const std::vector<double>& h, const auto&) {
+          device_unit_group::expect_output(plastic, h, width, granular_cap::his_plastic, fail,
+                                           "plastic-strain output");
+          device_unit_group::expect_output(damage, h, width, granular_cap::his_damage, fail, "damage output");
+        });
   }
 
-  static StrainOf standard(double amplitude) {
-    return [amplitude](int32_t p, int32_t k, double* e) {
-      device_unit_group::ramp_strain(device_unit_group::seven_paths[p], k, steps, amplitude, e);
-    };
-  }
+  static StrainOf standard(double amplitude) { return device_unit_group::seven_ramps(steps, amplitude); }
 };
 
 constexpr size_t his = 6;  // the history's first value in a row
@@ -324,17 +266,10 @@ TEST_F(DeviceGranularCapUnit, SkipsThePointsOfFailedElements) {
 class DeviceGranularCapUnitRun : public device_unit_comparison::DeviceUnitRun {};
 
 TEST_F(DeviceGranularCapUnitRun, ASqueezedCapCubeFollowsTheHostRun) {
-  const char* const za_card =
-      "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
-      "0.001, 1e-5, 0.002, 1e-4, 0\n";
   const char* const cap_card =
       "*MAT_GRANULAR_CAP\n\"soil with cap\"\n2, 1800.0, 7.5e9, 0.25, 0, 0, 0, 0\n21, 22, 0.5, 0.5, 0, 0.01, 0, 0\n"
       "*CURVE\n21\n0.0, 1e7\n0.01, 2e7\n1.0, 1e9\n*CURVE\n22\n0.0, 1e6\n1.0, 1e6\n";
-  std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
-  deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   6.0e-5, 0.7\n");
-  deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
-  deck = kestova_run::replaced_once(deck, za_card, cap_card);
-  run_both(deck);
+  run_both(squeezed_cube(cap_card, "6.0e-5"));
   const auto energy = expect_rows_follow("energy.out", 1e-6, true);
   expect_rows_follow("part.out", 1e-6, true);
   ASSERT_GE(energy.size(), 21u);

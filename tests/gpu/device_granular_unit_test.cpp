@@ -8,18 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+#include <utility>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/granular_unit.h"
 #include "materials/mat_granular.h"
-#include "numerics/curves/curve_table.h"
-#include "numerics/curves/curve_utilities.h"
 #include "state/material_slots.h"
 
 namespace device_granular_unit {
@@ -27,7 +25,8 @@ namespace device_granular_unit {
 using device_unit_comparison::expect_paths_agree;
 using device_unit_comparison::expect_same_bits;
 using kernel_test::DeviceArray;
-using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
+using device_unit_group::Rows;  // [step][path][value]
+using device_unit_group::StrainOf;  // strain(p, k, e): path p's total strain after step k (1 to n)
 
 constexpr int32_t width = granular::history_length;
 constexpr int32_t steps = 40;
@@ -46,7 +45,7 @@ const std::vector<double> curve_pairs = {
     0.0, 0.0,    0.005, 0.0,  0.1, 2e9,
 };
 // clang-format on
-constexpr int32_t curve_ranges[5][2] = {{1, 3}, {4, 6}, {7, 8}, {9, 10}, {11, 13}};
+const std::vector<std::pair<int32_t, int32_t>> curve_ranges = {{1, 3}, {4, 6}, {7, 8}, {9, 10}, {11, 13}};
 
 struct Case {
   const char* name;
@@ -63,27 +62,11 @@ const Case cases[] = {
     {"extra strength, tensile limit", 3, 4, 0.005, 1, 0.03},
 };
 
-class DeviceGranularUnit : public ModelTest {
+class DeviceGranularUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
-    put_r("ip_lc_val", curve_pairs);
-    for (int32_t c = 0; c < 5; ++c) add_record(c + 1, curve_ranges[c][0], curve_ranges[c][1]);
-    n_curves = n_curve_records = 5;
-  }
-  void TearDown() override {
-    n_curves = n_curve_records = 0;
-    ModelTest::TearDown();
-  }
-  void add_record(int32_t id, int32_t first, int32_t last) {
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = id;
-    record[lc_first_pair - 1] = first;
-    record[lc_last_pair - 1] = last;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    CurveTableTest::SetUp();
+    put_curves(curve_pairs, curve_ranges);
   }
 
   static std::vector<double> parameters(const Case& c, double loading = 1.0) {
@@ -100,27 +83,17 @@ class DeviceGranularUnit : public ModelTest {
     return prm;
   }
 
-  // strain(p, k, e): the total strain of path p after step k (1 to n).
-  using StrainOf = std::function<void(int32_t, int32_t, double*)>;
+  static std::vector<double> fresh_history() {
+    std::vector<double> his(width, 0.0);
+    init_mat_granular(his.data());
+    return his;
+  }
 
   static Rows run_host(const std::vector<double>& prm, int32_t paths, int32_t n, const StrainOf& strain) {
-    Rows out(static_cast<size_t>(n));
-    for (int32_t p = 0; p < paths; ++p) {
-      double sig[6] = {}, old[6] = {};
-      std::vector<double> his(width, 0.0);
-      init_mat_granular(his.data());
-      for (int32_t k = 0; k < n; ++k) {
-        double e[6], de[6];
-        strain(p, k + 1, e);
-        for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
-        for (int i = 0; i < 6; ++i) old[i] = e[i];
-        mat_granular(e, de, sig, his.data(), prm.data());
-        std::vector<double> row(sig, sig + 6);
-        row.insert(row.end(), his.begin(), his.end());
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_host_paths(paths, n, width, strain, fresh_history,
+                                             [&](const double* e, const double* de, double* sig, double* his) {
+                                               mat_granular(e, de, sig, his, prm.data());
+                                             });
   }
 
   // The unit's driver over one group of one-point elements, a path each,
@@ -129,54 +102,21 @@ class DeviceGranularUnit : public ModelTest {
                          int32_t threads, const std::vector<int32_t>& failed = {}) {
     kernel_test::use_kernel_device(2147483647, 64, threads);
     const uint64_t count = static_cast<uint64_t>(paths);
-    std::vector<double> history, stresses(6 * count, 0.0);
-    for (uint64_t i = 0; i < count; ++i) {
-      std::vector<double> his(width, 0.0);
-      init_mat_granular(his.data());
-      history.insert(history.end(), his.begin(), his.end());
-    }
-    device_unit_group::PointGroup g(prm.data(), stresses, history);
-    std::vector<int32_t> fail(count, 0);
-    for (const int32_t e : failed) fail[static_cast<size_t>(e)] = 1;
-    check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
-               __FILE__, __LINE__);
-    const std::vector<int32_t> head(&ia[ip_lc_idat], &ia[ip_lc_idat] + 5 * lc_record_width);
-    const std::vector<double> points(&ra[ip_lc_val], &ra[ip_lc_val] + curve_pairs.size());
-    DeviceArray<int32_t> curve_head(head);
-    DeviceArray<double> curve_points(points);
-    g.a.curve_head = curve_head.get();
-    g.a.curve_points = curve_points.get();
+    device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * count, 0.0),
+                                    device_unit_group::histories(count, fresh_history));
+    const std::vector<int32_t> fail = device_unit_group::fail_elements(g, count, failed);
+    const device_unit_curves::DeviceCurves curves(g.a, curve_ranges.size(), curve_pairs.size());
     DeviceArray<float> plastic(count, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     const MaterialGroupValues v = device_unit_group::one_point_group(count, 1e-6);
-    std::vector<double> old(6 * count, 0.0);
-    Rows out(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_granular(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read();
-      const std::vector<float> ep = plastic.read();
-      for (uint64_t p = 0; p < count; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        if (fail[p] == 0) {
-          EXPECT_EQ(ep[p], static_cast<float>(h[width * p + granular::his_plastic])) << "plastic-strain output";
-        }
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_device_steps(
+        g, count, n, width, strain, [&](int32_t, const std::vector<double>&) { return run_material_granular(g.a, v, nullptr); },
+        [&](const std::vector<double>& h, const auto&) {
+          device_unit_group::expect_output(plastic, h, width, granular::his_plastic, fail, "plastic-strain output");
+        });
   }
 
-  static StrainOf standard(double amplitude) {
-    return [amplitude](int32_t p, int32_t k, double* e) {
-      device_unit_group::ramp_strain(device_unit_group::seven_paths[p], k, steps, amplitude, e);
-    };
-  }
+  static StrainOf standard(double amplitude) { return device_unit_group::seven_ramps(steps, amplitude); }
 };
 
 constexpr size_t his = 6;  // the history's first value in a row

@@ -10,19 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
 #include "materials/device/hjc_concrete_unit.h"
 #include "materials/mat_hjc_concrete.h"
-#include "numerics/curves/curve_table.h"
-#include "numerics/curves/curve_utilities.h"
 #include "state/material_slots.h"
 #include "state/run_control.h"
 
@@ -31,7 +28,8 @@ namespace device_hjc_concrete_unit {
 using device_unit_comparison::expect_paths_agree;
 using device_unit_comparison::expect_same_bits;
 using kernel_test::DeviceArray;
-using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
+using device_unit_group::Rows;  // [step][path][value]
+using device_unit_group::StrainOf;  // strain(p, k, e): path p's total strain after step k (1 to n)
 
 constexpr int32_t width = hjc::history_length;
 constexpr int32_t path_count = 7;
@@ -69,25 +67,15 @@ const Case cases[] = {
     {"fully compacted", 0.0, 7.0, 0, 0, 0.06, 40, 1e-7},
 };
 
-class DeviceHjcConcreteUnit : public ModelTest {
+class DeviceHjcConcreteUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
-    put_r("ip_lc_val", curve_pairs);
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = 1;
-    record[lc_first_pair - 1] = 1;
-    record[lc_last_pair - 1] = 3;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
-    n_curves = n_curve_records = 1;
+    CurveTableTest::SetUp();
+    put_curves(curve_pairs, {{1, 3}});
   }
   void TearDown() override {
-    n_curves = n_curve_records = 0;
     step_clock.step = 0.0;
-    ModelTest::TearDown();
+    CurveTableTest::TearDown();
   }
 
   // The completed parameter block of a case.
@@ -119,9 +107,6 @@ class DeviceHjcConcreteUnit : public ModelTest {
     return prm;
   }
 
-  // strain(p, k, e): the total strain of path p after step k (1 to n).
-  using StrainOf = std::function<void(int32_t, int32_t, double*)>;
-
   static StrainOf standard(const Case& c) {
     return [c](int32_t p, int32_t k, double* e) {
       device_unit_group::ramp_strain(device_unit_group::seven_paths[p], k, c.steps, c.amplitude, e);
@@ -131,26 +116,23 @@ class DeviceHjcConcreteUnit : public ModelTest {
   // A row: stress 6, history 5, failed, bulk stiffness.
   static Rows run_host(const Case& c, int32_t paths, const StrainOf& strain) {
     const std::vector<double> prm = parameters(c);
-    Rows out(static_cast<size_t>(c.steps));
     step_clock.step = c.dt;
-    for (int32_t p = 0; p < paths; ++p) {
-      double sig[6] = {}, old[6] = {};
-      std::vector<double> his(width, 0.0);
-      int32_t fail = 0;
-      for (int32_t k = 0; k < c.steps; ++k) {
-        double e[6], de[6];
-        strain(p, k + 1, e);
-        for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
-        for (int i = 0; i < 6; ++i) old[i] = e[i];
-        double k2 = 0.0;
-        if (fail == 0) mat_hjc_concrete(e, de, sig, fail, his.data(), prm.data(), k2);
-        std::vector<double> row(sig, sig + 6);
-        row.insert(row.end(), his.begin(), his.end());
-        row.push_back(fail != 0 ? 1.0 : 0.0);
-        row.push_back(k2);
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
+    int32_t fail = 0;
+    double k2 = 0.0;
+    Rows out = device_unit_group::run_host_paths(
+        paths, c.steps, width, strain,
+        [&] {
+          fail = 0;
+          return std::vector<double>(width, 0.0);
+        },
+        [&](const double* e, const double* de, double* sig, double* his) {
+          k2 = 0.0;
+          if (fail == 0) mat_hjc_concrete(e, de, sig, fail, his, prm.data(), k2);
+        },
+        [&](std::vector<double>& row) {
+          row.push_back(fail != 0 ? 1.0 : 0.0);
+          row.push_back(k2);
+        });
     step_clock.step = 0.0;
     return out;
   }
@@ -162,52 +144,32 @@ class DeviceHjcConcreteUnit : public ModelTest {
     const uint64_t n = static_cast<uint64_t>(paths);
     device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * n, 0.0),
                                     std::vector<double>(width * n, 0.0));
-    std::vector<int32_t> fail(n, 0);
-    for (const int32_t e : failed) fail[static_cast<size_t>(e)] = 1;
-    check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
-               __FILE__, __LINE__);
-    const std::vector<int32_t> head(&ia[ip_lc_idat], &ia[ip_lc_idat] + lc_record_width);
-    const std::vector<double> points(&ra[ip_lc_val], &ra[ip_lc_val] + curve_pairs.size());
-    DeviceArray<int32_t> curve_head(head);
-    DeviceArray<double> curve_points(points);
-    g.a.curve_head = curve_head.get();
-    g.a.curve_points = curve_points.get();
+    std::vector<int32_t> was_failed = device_unit_group::fail_elements(g, n, failed);
+    const device_unit_curves::DeviceCurves curves(g.a, 1, curve_pairs.size());
     DeviceArray<float> plastic(n, 0.0f), damage(n, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     g.a.ip_damage = damage.get();
     MaterialGroupValues v = device_unit_group::one_point_group(n, c.dt);
     v.damage_output = 1;
-    std::vector<double> old(6 * n, 0.0);
-    std::vector<bool> was_failed(n, false);
-    for (size_t p = 0; p < n; ++p) was_failed[p] = fail[p] != 0;
-    Rows out(static_cast<size_t>(c.steps));
-    for (int32_t k = 0; k < c.steps; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      // The element bound starts at 0 each step, as the host's.
-      device_unit_group::upload(g.stiffness, std::vector<double>(6 * n, 0.0));
-      EXPECT_EQ(run_material_hjc_concrete(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read(), st = g.stiffness.read();
-      const std::vector<int32_t> f = g.elem_fail.read();
-      const std::vector<float> ep = plastic.read(), dmg = damage.read();
-      for (uint64_t p = 0; p < n; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        row.push_back(f[p] > 0 ? 1.0 : 0.0);
-        // A failed element's bound is no longer formed (the host calls no model).
-        row.push_back(was_failed[p] ? 0.0 : st[6 * p + 1]);
-        out[static_cast<size_t>(k)].push_back(row);
-        if (!was_failed[p]) {
-          EXPECT_EQ(ep[p], static_cast<float>(h[width * p + hjc::his_plastic])) << "plastic-strain output";
-          EXPECT_EQ(dmg[p], static_cast<float>(h[width * p + hjc::his_damage])) << "damage output";
-        }
-      }
-      for (uint64_t p = 0; p < n; ++p) was_failed[p] = f[p] > 0;
-    }
-    return out;
+    return device_unit_group::run_device_steps(
+        g, n, c.steps, width, strain,
+        [&](int32_t, const std::vector<double>&) {
+          // The element bound starts at 0 each step, as the host's.
+          device_unit_group::upload(g.stiffness, std::vector<double>(6 * n, 0.0));
+          return run_material_hjc_concrete(g.a, v, nullptr);
+        },
+        [&](const std::vector<double>& h, auto& rows) {
+          const std::vector<double> st = g.stiffness.read();
+          const std::vector<int32_t> f = g.elem_fail.read();
+          for (uint64_t p = 0; p < n; ++p) {
+            rows[p].push_back(f[p] > 0 ? 1.0 : 0.0);
+            // A failed element's bound is no longer formed (the host calls no model).
+            rows[p].push_back(was_failed[p] != 0 ? 0.0 : st[6 * p + 1]);
+          }
+          device_unit_group::expect_output(plastic, h, width, hjc::his_plastic, was_failed, "plastic-strain output");
+          device_unit_group::expect_output(damage, h, width, hjc::his_damage, was_failed, "damage output");
+          for (uint64_t p = 0; p < n; ++p) was_failed[p] = f[p] > 0 ? 1 : 0;
+        });
   }
 };
 

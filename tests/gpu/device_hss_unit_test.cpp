@@ -13,8 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -69,32 +69,18 @@ bool iterates(const Case& c) { return hss::hosford_exponent(c.hosford) != 0; }
 
 using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
-class DeviceHssUnit : public ModelTest {
+class DeviceHssUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
+    CurveTableTest::SetUp();
     // Curve 1: E over the temperature; curve 2: the viscous stress over
     // the equivalent strain rate.
-    put_r("ip_lc_val", {0.0, 2.1e11, 1000.0, 1.8e11, 0.0, 0.0, 1e3, 2e6, 1e5, 3e7});
-    add_record(1, 1, 2);
-    add_record(2, 3, 5);
-    n_curves = n_curve_records = 2;
+    put_curves({0.0, 2.1e11, 1000.0, 1.8e11, 0.0, 0.0, 1e3, 2e6, 1e5, 3e7}, {{1, 2}, {3, 5}});
     step_clock.step = dt;
   }
   void TearDown() override {
-    n_curves = n_curve_records = 0;
     step_clock.step = 0.0;
-    ModelTest::TearDown();
-  }
-  void add_record(int32_t id, int32_t first, int32_t last) {
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = id;
-    record[lc_first_pair - 1] = first;
-    record[lc_last_pair - 1] = last;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    CurveTableTest::TearDown();
   }
 
   static std::vector<double> parameters(const Case& c) {
@@ -171,29 +157,23 @@ class DeviceHssUnit : public ModelTest {
   struct Group {
     std::vector<double> prm;
     device_unit_group::PointGroup g;
-    DeviceArray<int32_t> curve_head;
-    DeviceArray<double> curve_points, work_c;
+    device_unit_curves::DeviceCurves curves;
+    DeviceArray<double> work_c;
     DeviceArray<float> plastic;
     MaterialGroupValues v;
     Group(std::vector<double> parameters_, const std::vector<double>& stresses, const std::vector<double>& history)
         : prm(std::move(parameters_)),
           g(prm.data(), stresses, history),
-          curve_head(std::vector<int32_t>(&ia[ip_lc_idat], &ia[ip_lc_idat] + 2 * lc_record_width)),
-          curve_points(std::vector<double>(&ra[ip_lc_val], &ra[ip_lc_val] + 10)),
+          curves(g.a, 2, 10),
           work_c(stresses.size() / 6, 0.0),
           plastic(stresses.size() / 6, 0.0f),
           v(device_unit_group::one_point_group(stresses.size() / 6, dt)) {
       g.a.mat_parm = prm.data();
-      g.a.curve_head = curve_head.get();
-      g.a.curve_points = curve_points.get();
       g.a.ip_work_c = work_c.get();
       g.a.ip_plastic_strain = plastic.get();
     }
     void step(const std::vector<double>& e, const std::vector<double>& de) {
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_hss(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
+      device_unit_group::run_step(g, e, de, [&] { return run_material_hss(g.a, v, nullptr); });
     }
   };
 

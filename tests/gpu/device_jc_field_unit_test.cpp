@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,8 @@ namespace device_jc_field_unit {
 using device_unit_comparison::expect_paths_agree;
 using device_unit_comparison::expect_same_bits;
 using kernel_test::DeviceArray;
-using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
+using device_unit_group::Rows;  // [step][path][value]
+using device_unit_group::StrainOf;  // strain(p, k, e): path p's total strain after step k (1 to n)
 using namespace jc_field;
 
 constexpr int32_t width = history_length;
@@ -93,30 +93,22 @@ class DeviceJcFieldUnit : public ModelTest {
     return h;
   }
 
-  // strain(p, k, e): the total strain of path p after step k (1 to n).
-  using StrainOf = std::function<void(int32_t, int32_t, double*)>;
-
+  // The host model, a path a point; a row ends with the point's failure
+  // word. A failed one-point element runs no model any more (as on the
+  // device).
   static Rows run_host(const Case& c, int32_t paths, int32_t n, const StrainOf& strain) {
     const std::vector<double> prm = parameters(c);
-    Rows out(static_cast<size_t>(n));
-    for (int32_t p = 0; p < paths; ++p) {
-      double sig[6] = {}, old[6] = {};
-      std::vector<double> his = history(c);
-      int32_t nfail = 0;
-      for (int32_t k = 0; k < n; ++k) {
-        double e[6], de[6];
-        strain(p, k + 1, e);
-        for (int i = 0; i < 6; ++i) de[i] = e[i] - old[i];
-        for (int i = 0; i < 6; ++i) old[i] = e[i];
-        // A failed one-point element runs no model any more (as on the device).
-        if (nfail == 0) mat_jc_field(e, de, sig, nfail, his.data(), prm.data());
-        std::vector<double> row(sig, sig + 6);
-        row.insert(row.end(), his.begin(), his.end());
-        row.push_back(nfail > 0 ? 1.0 : 0.0);
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    int32_t nfail = 0;
+    return device_unit_group::run_host_paths(
+        paths, n, width, strain,
+        [&] {
+          nfail = 0;
+          return history(c);
+        },
+        [&](const double* e, const double* de, double* sig, double* his) {
+          if (nfail == 0) mat_jc_field(e, de, sig, nfail, his, prm.data());
+        },
+        [&](std::vector<double>& row) { row.push_back(nfail > 0 ? 1.0 : 0.0); });
   }
 
   // The unit's driver over one group of one-point elements, a path each;
@@ -127,49 +119,23 @@ class DeviceJcFieldUnit : public ModelTest {
     kernel_test::use_kernel_device(2147483647, 64, threads);
     const std::vector<double> prm = parameters(c);
     const uint64_t count = static_cast<uint64_t>(paths);
-    std::vector<double> his, stresses(6 * count, 0.0);
-    for (uint64_t i = 0; i < count; ++i) {
-      const std::vector<double> h = history(c);
-      his.insert(his.end(), h.begin(), h.end());
-    }
-    device_unit_group::PointGroup g(prm.data(), stresses, his);
-    std::vector<int32_t> fail(count, 0);
-    for (const int32_t e : failed) fail[static_cast<size_t>(e)] = 1;
-    check_cuda(cudaMemcpy(g.elem_fail.get(), fail.data(), fail.size() * sizeof(int32_t), cudaMemcpyHostToDevice),
-               __FILE__, __LINE__);
+    device_unit_group::PointGroup g(prm.data(), std::vector<double>(6 * count, 0.0),
+                                    device_unit_group::histories(count, [&] { return history(c); }));
+    const std::vector<int32_t> fail = device_unit_group::fail_elements(g, count, failed);
     DeviceArray<float> plastic(count, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     const MaterialGroupValues v = device_unit_group::one_point_group(count, dt);
-    std::vector<double> old(6 * count, 0.0);
-    Rows out(static_cast<size_t>(n));
-    for (int32_t k = 0; k < n; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de, [&](int32_t p, double* ep) { strain(p, k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_jc_field(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read();
-      const std::vector<float> ep = plastic.read();
-      const std::vector<int32_t> ip_fail = g.ip_fail.read();
-      for (uint64_t p = 0; p < count; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        row.push_back(ip_fail[p] > 0 ? 1.0 : 0.0);
-        if (fail[p] == 0) {
-          EXPECT_EQ(ep[p], static_cast<float>(h[width * p + h_epsp])) << "plastic-strain output";
-        }
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_device_steps(
+        g, count, n, width, strain,
+        [&](int32_t, const std::vector<double>&) { return run_material_jc_field(g.a, v, nullptr); },
+        [&](const std::vector<double>& h, auto& rows) {
+          const std::vector<int32_t> ip_fail = g.ip_fail.read();
+          for (uint64_t p = 0; p < count; ++p) rows[p].push_back(ip_fail[p] > 0 ? 1.0 : 0.0);
+          device_unit_group::expect_output(plastic, h, width, h_epsp, fail, "plastic-strain output");
+        });
   }
 
-  static StrainOf standard(double amplitude) {
-    return [amplitude](int32_t p, int32_t k, double* e) {
-      device_unit_group::ramp_strain(device_unit_group::seven_paths[p], k, steps, amplitude, e);
-    };
-  }
+  static StrainOf standard(double amplitude) { return device_unit_group::seven_ramps(steps, amplitude); }
 };
 
 constexpr size_t his = 6;             // the history's first value in a row
@@ -271,18 +237,11 @@ TEST_F(DeviceJcFieldUnit, SkipsThePointsOfFailedElements) {
 class DeviceJcFieldUnitRun : public device_unit_comparison::DeviceUnitRun {};
 
 TEST_F(DeviceJcFieldUnitRun, ASqueezedGradedCubeFollowsTheHostRun) {
-  const char* const za_card =
-      "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
-      "0.001, 1e-5, 0.002, 1e-4, 0\n";
   const char* const field_card =
       "*MAT_JC_FIELD\n\"graded copper\"\n2, 8960, 1.24e11, 0.34, 0, 0, 0, 0\n"
       "fcn(5), 2.92e8, 0.31, 0.025, 1.09, 293, 1356, 1\n385, 0.9, 5e8, 0.1, 0.5, 0\n"
       "*CURVE\n5\n0.0, 9e7\n0.01, 1.5e8\n";
-  std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
-  deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   2.5e-5, 0.7\n");
-  deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
-  deck = kestova_run::replaced_once(deck, za_card, field_card);
-  run_both(deck);
+  run_both(squeezed_cube(field_card, "2.5e-5"));
   const auto energy = expect_rows_follow("energy.out", 1e-6, true);
   expect_rows_follow("part.out", 1e-6, true);
   ASSERT_GE(energy.size(), 21u);

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/kernels/material_curve.h"
 #include "gpu/material_units.h"
@@ -105,34 +105,19 @@ bool iterates(const Case& c) { return c.tresca != 0 || c.c != 0.0; }
 // A row a step and path: stress 6, history 26, failed.
 using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
-class DeviceMetalUnit : public ModelTest {
+class DeviceMetalUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
+    CurveTableTest::SetUp();
     // Curve 1, hardening: a kink at 5 %, softening beyond 60 % (the flow
     // stress floored at 0 far out). Curve 2, the heat expansion
     // coefficient's integral over the temperature.
-    put_r("ip_lc_val", {0.0, 3.0e8, 0.05, 4.5e8, 0.6, 6.0e8, 2.0, 1.0e8,
-                        0.0, 0.0, 2000.0, 2.4e-2});
-    add_record(1, 1, 4);
-    add_record(2, 5, 6);
-    n_curves = n_curve_records = 2;
+    put_curves({0.0, 3.0e8, 0.05, 4.5e8, 0.6, 6.0e8, 2.0, 1.0e8, 0.0, 0.0, 2000.0, 2.4e-2}, {{1, 4}, {5, 6}});
     step_clock.step = dt;
   }
   void TearDown() override {
-    n_curves = n_curve_records = 0;
     step_clock.step = 0.0;
-    ModelTest::TearDown();
-  }
-  void add_record(int32_t id, int32_t first, int32_t last) {
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = id;
-    record[lc_first_pair - 1] = first;
-    record[lc_last_pair - 1] = last;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    CurveTableTest::TearDown();
   }
 
   static std::vector<double> parameters(const Case& c) {
@@ -226,37 +211,19 @@ class DeviceMetalUnit : public ModelTest {
       stresses.insert(stresses.end(), sig, sig + 6);
     }
     device_unit_group::PointGroup g(prm.data(), stresses, history);
-    const std::vector<int32_t> head(&ia[ip_lc_idat], &ia[ip_lc_idat] + 2 * lc_record_width);
-    const std::vector<double> points(&ra[ip_lc_val], &ra[ip_lc_val] + 12);
-    DeviceArray<int32_t> curve_head(head);
-    DeviceArray<double> curve_points(points);
-    g.a.curve_head = curve_head.get();
-    g.a.curve_points = curve_points.get();
+    const device_unit_curves::DeviceCurves curves(g.a, 2, 12);
     DeviceArray<float> plastic(n, 0.0f);
     g.a.ip_plastic_strain = plastic.get();
     const MaterialGroupValues v = device_unit_group::one_point_group(n, dt);
-    std::vector<double> old(6 * n, 0.0);
-    Rows out(steps);
-    for (int32_t k = 0; k < steps; ++k) {
-      std::vector<double> e, de;
-      device_unit_group::next_strains(old, e, de,
-                                      [&](int32_t p, double* ep) { strain_at(c, paths[p], k + 1, ep); });
-      device_unit_group::upload(g.strain, e);
-      device_unit_group::upload(g.strain_inc, de);
-      EXPECT_EQ(run_material_metal(g.a, v, nullptr), cudaSuccess);
-      check_cuda(cudaDeviceSynchronize(), __FILE__, __LINE__);
-      const std::vector<double> s = g.stress.read(), h = g.his.read();
-      const std::vector<int32_t> f = g.elem_fail.read();
-      const std::vector<float> ep = plastic.read();
-      for (uint64_t p = 0; p < n; ++p) {
-        std::vector<double> row(s.begin() + 6 * p, s.begin() + 6 * p + 6);
-        row.insert(row.end(), h.begin() + width * p, h.begin() + width * (p + 1));
-        row.push_back(f[p] > 0 ? 1.0 : 0.0);
-        EXPECT_EQ(ep[p], static_cast<float>(h[width * p + metal::his_ep])) << "plastic-strain output";
-        out[static_cast<size_t>(k)].push_back(row);
-      }
-    }
-    return out;
+    return device_unit_group::run_device_steps(
+        g, n, steps, width, [&](int32_t p, int32_t k, double* e) { strain_at(c, paths[p], k, e); },
+        [&](int32_t, const std::vector<double>&) { return run_material_metal(g.a, v, nullptr); },
+        [&](const std::vector<double>& h, auto& rows) {
+          const std::vector<int32_t> f = g.elem_fail.read();
+          for (uint64_t p = 0; p < n; ++p) rows[p].push_back(f[p] > 0 ? 1.0 : 0.0);
+          device_unit_group::expect_output(plastic, h, width, metal::his_ep, std::vector<int32_t>(n, 0),
+                                           "plastic-strain output");
+        });
   }
 };
 

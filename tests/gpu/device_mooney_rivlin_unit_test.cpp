@@ -46,22 +46,10 @@ constexpr double rubber_dt = 1e-5;
 // and the small-strain measure sym(F - I) (engineering shears).
 void rubber_state(const RubberPath& p, int32_t k, double f[9], double e[6]) {
   const double s = static_cast<double>(k) / rubber_steps;
-  double u[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) u[r][c] = (r == c ? 1.0 : 0.0) + s * p.a[3 * r + c];
-  const double co = std::cos(s * p.turn), si = std::sin(s * p.turn);
-  const double rot[3][3] = {{co, -si, 0}, {si, co, 0}, {0, 0, 1}};
   double m[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m[r][c] = rot[r][0] * u[0][c] + rot[r][1] * u[1][c] + rot[r][2] * u[2][c];
+  device_unit_group::turned_stretch(p.a, p.turn, s, m, e);
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r) f[3 * c + r] = m[r][c];
-  e[0] = m[0][0] - 1.0;
-  e[1] = m[1][1] - 1.0;
-  e[2] = m[2][2] - 1.0;
-  e[3] = m[0][1] + m[1][0];
-  e[4] = m[1][2] + m[2][1];
-  e[5] = m[0][2] + m[2][0];
 }
 
 struct RubberCase {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,18 @@ class DeviceUnitRun : public kestova_run::SingleThreadRun {
                                       velocity);
     deck = kestova_run::replaced_once(deck, " 1.125e-3,", end);
     return kestova_run::replaced_once(deck, "   1.0e-4, 1.0e-5, 1.0", output);
+  }
+  // The squeezed cube of tests/decks/thermal/zerilli_armstrong_heating.k
+  // made of `material` (the cards in place of its Zerilli-Armstrong card),
+  // run to the end time `end`, its output every 0.5 us.
+  static std::string squeezed_cube(const std::string& material, const std::string& end) {
+    const char* const za_card =
+        "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n"
+        "0.001, 1e-5, 0.002, 1e-4, 0\n";
+    std::string deck = read(std::filesystem::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
+    deck = kestova_run::replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   " + end + ", 0.7\n");
+    deck = kestova_run::replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 5.0e-7, 1.0\n");
+    return kestova_run::replaced_once(deck, za_card, material);
   }
   // Runs `deck` on the host and on the device; both end without error and
   // the device updates the stresses of the hexahedra.

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <vector>
 
-#include "database/model_fixture.h"
 #include "device_unit_comparison.h"
+#include "device_unit_curves.h"
 #include "device_unit_group.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
@@ -82,27 +82,19 @@ const Case cases[] = {
 // filter factor, failed.
 using Rows = device_unit_comparison::PathSteps;  // [step][path][value]
 
-class DeviceViscoPlasticUnit : public ModelTest {
+class DeviceViscoPlasticUnit : public device_unit_curves::CurveTableTest {
  protected:
   void SetUp() override {
-    ModelTest::SetUp();
-    n_curves = n_functions = n_integral_curves = n_curve_records = max_curve_id = 0;
-    // The viscosity over the equivalent filtered rate, with a kink.
+    CurveTableTest::SetUp();
+    // Curve 10, the viscosity over the equivalent filtered rate, with a kink.
     put_r("ip_lc_val", {0.0, 1.0e5, 2.0e4, 3.0e5, 1.0e6, 5.0e5});
-    std::vector<int32_t> record(lc_record_width, 0);
-    record[lc_user_id - 1] = 10;
-    record[lc_first_pair - 1] = 1;
-    record[lc_last_pair - 1] = 3;
-    record[lc_kind - 1] = kind_tabulated;
-    put_i("ip_lc_idat", record);
-    put_r("ip_lc_rdat", std::vector<double>(lc_record_width, 0.0));
+    add_record(10, 1, 3);
     n_curves = n_curve_records = 1;
     step_clock.step = dt;
   }
   void TearDown() override {
-    n_curves = n_curve_records = 0;
     step_clock.step = 0.0;
-    ModelTest::TearDown();
+    CurveTableTest::TearDown();
   }
 
   static std::vector<double> parameters(const Case& c) {

@@ -60,7 +60,10 @@ TEST_F(ElementObject, TheMemoryPlannedIsTheMemoryAllocatedAndReleased) {
     EXPECT_EQ(o.arrays().eos_data != nullptr, c.eos);
     EXPECT_EQ(o.arrays().damping_ip != nullptr, c.damping);
     EXPECT_EQ(o.arrays().history != nullptr, c.device_stress);
-    EXPECT_EQ(o.arrays().elem_size != nullptr, c.family == 6) << "the size arrays of cubic hexahedra only";
+    // The cubic hexahedra form their sizes on the device; the other
+    // families hold the host's for a device stress update.
+    EXPECT_EQ(o.arrays().elem_size != nullptr, c.family == 6 || c.device_stress);
+    EXPECT_EQ(o.arrays().elem_size_data != nullptr, c.family == 6) << "the size factors of cubic hexahedra only";
     const uint64_t slots = o.arrays().slot_count;
     o.release_job();
     object_.reset();

@@ -9,6 +9,7 @@
 // the stresses too are updated on the devices and the rows follow the host
 // run; a material type without a unit keeps the stresses on the host; a
 // failing unit launch stops the run naming its kernel.
+#include "family_decks.h"
 #include "run/kestova_run.h"
 
 #include <cmath>
@@ -105,27 +106,7 @@ TEST_F(GpuElementRun, KinematicsAndForcesOnOneToThreeDevicesFollowTheHostRun) {
   }
 }
 
-// The deck of one family alone: its element, its nodes (numbered from 100
-// times the family code) and its rows, run for 6 ms (15 to 60 steps).
-std::string one_family(const std::string& nine, int family) {
-  static const char* const cards[] = {"",       "*ELEMENT_LTET", "*ELEMENT_LHEX",   "*ELEMENT_QTET",  "*ELEMENT_QHEX",
-                                      "*ELEMENT_CTET", "*ELEMENT_CHEX", "*ELEMENT_LPRISM", "*ELEMENT_QPRISM",
-                                      "*ELEMENT_CPRISM"};
-  std::istringstream in(nine);
-  std::string line, out, card;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '*') card = line;
-    const bool data = !line.empty() && line[0] != '*' && line[0] != '$';
-    if (card.rfind("*ELEMENT_", 0) == 0 && card != cards[family]) continue;
-    if (card == "*NODE" && data && std::stoi(line) / 100 != family) continue;
-    if (card == "*OUTPUT_ELEMENT" && data) {
-      if (std::stoi(line.substr(line.find(',') + 1)) != family) continue;
-    }
-    if (card == "*TIME" && data) line = "6.0e-3";
-    out += line + "\n";
-  }
-  return out;
-}
+using family_decks::one_family;
 
 // Each family on a deck of its own, on one device against the host: the
 // hexahedra and the linear prism, whose force loops are double precision,

@@ -138,6 +138,8 @@ TEST(MaterialGrouping, OnlyRigidOrEmptySlicesStayAllRigid) {
 }
 
 TEST(MaterialDispatch, ATypeWithoutARowKeepsTheSliceOnTheHost) {
+  // Type 1 without a row, whatever an earlier test of the process installed.
+  set_material_unit_row(1, nullptr);
   SliceFixture f = three_materials();
   f.pid = {5};
   EXPECT_EQ(slice_stresses_on_device(build_material_groups(f.slice(1)), nullptr), 1);  // rigid has its row

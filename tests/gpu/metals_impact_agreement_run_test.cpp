@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gpu/host_device_agreement.h"
+#include "run/energy_balance_check.h"
 #include "run/physics_checks.h"
 
 namespace metals_impact_agreement {
@@ -90,12 +91,11 @@ TEST_F(MetalsImpactAgreement, WithEachEquationOfState) {
 }
 
 // With the failure settings on, both paths erode the same elements at the
-// same times. The works and the balance are not compared: the host books
-// the second half of the stress work of an element that fails in its
-// update although its forces are no longer applied (0.079 J of the
-// elastic cube's 0.31 J), and its balance grows by 3.9 % over the run
-// where the device's holds within 0.2 % (docs/host-device-agreement.md,
-// "Open").
+// same times, agree in every column, and hold the balance within 0.2 % of
+// the largest energy: an element that fails in its stress update books no
+// work for forces it no longer applies (the host once booked that second
+// half with the new stress: 0.079 J of the elastic cube's 0.31 J, its
+// balance growing 3.9 % over the run).
 TEST_F(MetalsImpactAgreement, WithTheFailureSettingsOnTheSameElementsErode) {
   bring("metals_impact_failure.k");
   run_pair("metals_impact_failure.k", 1, "host", "gpu1");
@@ -107,12 +107,11 @@ TEST_F(MetalsImpactAgreement, WithTheFailureSettingsOnTheSameElementsErode) {
   std::vector<int> count(10, 0);
   for (const auto& row : physics_checks::rows_of(eroded)) ++count[std::stoi(row[1])];
   for (int part : {1, 2, 3, 5, 7}) EXPECT_GT(count[part], 0) << "part " << part;
-  std::vector<std::string> options = metal_options();
-  for (const char* column : {"*:*lastic and viscous work", "energy.out:Energy balance"}) {
-    options.push_back("--skip");
-    options.push_back(column);
+  for (const char* side : {"host", "gpu1"}) {
+    SCOPED_TRACE(side);
+    energy_balance_check::expect_balance_held(read(folder_ / side / "energy.out"), 50, 0.002);
   }
-  expect_agree(folder_ / "host", folder_ / "gpu1", options);
+  expect_agree(folder_ / "host", folder_ / "gpu1", metal_options());
 }
 
 }  // namespace metals_impact_agreement

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "materials/device/bergstrom_boyce_unit.h"
+#include "materials/device/cable_unit.h"
 #include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/fabric_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/forming_r_unit.h"
+#include "materials/device/glass_unit.h"
 #include "materials/device/granular_cap_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
@@ -22,11 +25,14 @@
 #include "materials/device/lee_tarver_unit.h"
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
+#include "materials/device/multilayer_unit.h"
+#include "materials/device/orthotropic_unit.h"
 #include "materials/device/trip_unit.h"
+#include "materials/device/viscous_foam_unit.h"
+#include "materials/device/tissue_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
-#include "state/family_codes.h"
 #include "state/material_type_codes.h"
 
 void install_material_device_units() {
@@ -61,6 +67,16 @@ void install_material_device_units() {
   install_granular_cap_unit();
   // Fabric unit.
   install_fabric_unit();
+  // Stretch-tensor units: cable, viscous foam.
+  install_cable_unit();
+  install_viscous_foam_unit();
+  // Tissue, sheet forming and glass units.
+  install_tissue_unit();
+  install_forming_r_unit();
+  install_glass_unit();
+  // Orthotropic units.
+  install_multilayer_unit();
+  install_orthotropic_unit();
 }
 
 namespace {
@@ -105,6 +121,16 @@ bool granular_cap_curves_on_device(const double* prm) {
   return curve_on_device(prm[granular_cap::cap_curve - 1]) && curve_on_device(prm[granular_cap::cohesion - 1]);
 }
 
+// Whether every curve of a sheet-forming material (type 33) is on the
+// device: the hardening curve and those of xi and the Lankford
+// coefficients.
+bool forming_r_curves_on_device(const double* prm) {
+  if (!curve_on_device(prm[forming_r::curve - 1])) return false;
+  for (int32_t k = 0; k < 4; ++k)
+    if (!curve_on_device(prm[forming_r::xi_curve - 1 + k])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
@@ -113,7 +139,11 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
+  if (type == material_type_forming_r && !forming_r_curves_on_device(prm)) return false;
   if (type == material_type_granular_cap && !granular_cap_curves_on_device(prm)) return false;
+  if (type == material_type_viscous_foam && (!curve_on_device(prm[viscous_foam::crush_curve - 1]) ||
+                                             !curve_on_device(prm[viscous_foam::viscous_curve - 1])))
+    return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
@@ -129,7 +159,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   return true;
 }
 
-bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family) {
-  if (type == material_type_foam && prm[foam::damping - 1] != 0.0) return family == family_hexc;
-  return true;
+bool device_unit_takes_material_in_family(int32_t type, const double*, int32_t) {
+  // The glass's node splitting works on the host's point data every step.
+  return type != material_type_glass;
 }

@@ -1,6 +1,6 @@
 // The device unit of material type 41 (zerilli_armstrong_unit.h).
 #include "gpu/kernels/material_global.h"
-#include "materials/device/material_point_block.h"
+#include "materials/device/damage_point_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "state/material_type_codes.h"
 
@@ -9,56 +9,34 @@ namespace material {
 KESTOVA_DEVICE_CONSTANT(ZerilliArmstrongUnitBlock, constMatZA);
 
 // The rate search runs in single precision.
-template <int32_t N>
-__global__ void kernel_mat_za(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
-                              const double* strain_inc, double* stress, double* history,
-                              uint64_t nip, uint64_t n) {
-  const uint64_t i = unit_point_index();
-  // The element by integer division: exact for every point count.
-  if (i >= n || elem_fail[i / nip] > 0) return;
-  const ZerilliArmstrongUnitBlock& c = constMatZA;
-  const bool failed = za::point_update<float>(
-      c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i, history + i * za::history_length,
-      c.time_step,
-      [&](double& d, double& state, const double* s, double& equivalent, double p, const double* e,
-          double plastic_strain, double increment, double& rate, double temperature, double ev) {
-        instance_damage<N>(c.point.damage.parameters, c.point.damage.erosion_flag, c.time_step, d,
-                           state, s, equivalent, p, e, plastic_strain, increment, rate, temperature,
-                           ev, nullptr);
-      });
-  if (failed) ip_fail[i] = 1;
-}
+struct ZerilliArmstrongPoint {
+  using Block = ZerilliArmstrongUnitBlock;
+  static constexpr uint64_t history_length = za::history_length;
+  __device__ static const Block& block() { return constMatZA; }
+  template <typename Damage>
+  __device__ static bool update(const Block& c, const double* strain, const double* strain_inc,
+                                double* stress, double* history, Damage damage) {
+    return za::point_update<float>(c.point, strain, strain_inc, stress, history, c.time_step,
+                                   damage);
+  }
+};
 
 }  // namespace material
-
-namespace {
-
-constexpr uint32_t za_block_threads = 256;
-
-}  // namespace
 
 void launch_mat_za(int32_t* ip_fail, const int32_t* elem_fail, const double* strain,
                    const double* strain_inc, double* stress, double* history,
                    const ZerilliArmstrongUnitBlock& block, uint64_t nip, uint64_t n,
                    cudaStream_t stream) {
-  const uint64_t grid = blocks_for(n, za_block_threads);
-  material::launch_unit_instance(material::constMatZA, block, n, stream, __FILE__, __LINE__, [&]<int32_t N>() {
-    launch_checked<material::kernel_mat_za<N>>("kernel_mat_za", __FILE__, __LINE__, grid,
-                                               za_block_threads, stream, ip_fail, elem_fail, strain,
-                                               strain_inc, stress, history, nip, n);
-  });
+  material::launch_damage_point_unit<material::ZerilliArmstrongPoint>(
+      material::constMatZA, "kernel_mat_za", __FILE__, __LINE__, ip_fail, elem_fail, strain,
+      strain_inc, stress, history, block, nip, n, stream);
 }
 
 cudaError_t run_material_za(const MaterialGroupArrays& a, const MaterialGroupValues& v,
                             cudaStream_t stream) {
-  ZerilliArmstrongUnitBlock block;
-  block.point = za::point_constants(a.mat_parm);
-  block.time_step = v.time_step;
-  return material::run_unit_steps(
-      a, v, stream, material_type_zerilli_armstrong, block.point.damage.erosion_flag, true, [&] {
-        launch_mat_za(a.ip_fail, a.elem_fail, a.strain, a.strain_inc, a.stress, a.history, block,
-                      v.ips_per_element, v.ip_count, stream);
-      });
+  const ZerilliArmstrongUnitBlock block{za::point_constants(a.mat_parm), v.time_step};
+  return material::run_damage_point_unit(a, v, stream, material_type_zerilli_armstrong, block,
+                                         launch_mat_za);
 }
 
 const MaterialUnitRow& zerilli_armstrong_unit_row() {
