@@ -370,6 +370,15 @@ bench-gpu-metal-units: build
 	cmake --build $(BUILD) -j $(JOBS) --target gpu_metal_units_bench
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_metal_units_bench
 
+# The granular cap, fabric and field Johnson-Cook device units, part of
+# make bench: one call over 10^6 points on the emulated device, one and two
+# kernel threads.
+.PHONY: bench-gpu-units-b
+bench: bench-gpu-units-b
+bench-gpu-units-b: build
+	cmake --build $(BUILD) -j $(JOBS) --target gpu_units_b_bench
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/gpu_units_b_bench
+
 # The foam, HSS and 2018 concrete device units, part of make bench: one
 # call over 10^6 points on the emulated device, one and two kernel threads.
 .PHONY: bench-gpu-units-c

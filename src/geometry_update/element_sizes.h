@@ -35,12 +35,10 @@ inline constexpr double hexahedron_distortion_allowance = 1.2;
 double hexahedron_distortion_factor(const double (&x)[8][3], double largest_face_area);
 // dV/dx_a of the trilinear hexahedron with corners x (node order), exact.
 void hexahedron_volume_gradients(const double (&x)[8][3], double (&b)[8][3]);
-// Applies the factor to the sizes of the linear or quadratic hexahedra
-// (family 2 or 4). The factors are formed from the corner nodes and face
-// areas when refresh is true (the step refreshes the face geometry) or the
-// family's element count changed, and kept in between; a restart forms them
-// at its first step.
-void limit_distorted_hexahedra(int32_t family, bool refresh);
+// The sizes of the linear and quadratic hexahedra (families 2 and 4) take
+// the factor, formed from the corner nodes and face areas when the step
+// refreshes the face geometry or the family's element count changed, and
+// kept in between; a restart forms them at its first step.
 // The kept factors, per family code (used for 2 and 4).
 inline std::vector<double> hexahedron_distortion_factors[10];
 
@@ -49,8 +47,10 @@ inline std::vector<double> hexahedron_distortion_factors[10];
 // step are refreshed; the cubic hexahedra give their kernel's size.
 double element_size_of(int32_t element, int32_t family);
 
-// The size rule over one family's elements, from its segments.
+// The size rule over one family's elements, from its segments; with
+// distortion given, each element whose fail flag is not 1 takes its factor.
 void element_family_sizes(const double* face_area, const double* volume, const int32_t* faces,
                           double* esize, const double* size_sf, int32_t family, int32_t points,
                           int32_t faces_per_element, int32_t count, double factor,
-                          int32_t size_data);
+                          int32_t size_data, const double* distortion = nullptr,
+                          const int32_t* fail = nullptr);

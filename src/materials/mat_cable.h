@@ -5,15 +5,11 @@
 
 #include <cstdint>
 
+#include "materials/mat_cable_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace cable {
-
-// Parameter slots (1 to 3: density, Young's modulus and Poisson's ratio of
-// the matrix; the matrix shear and bulk moduli in the common slots).
-inline constexpr int32_t ef = 7;   // linear fibre modulus
-inline constexpr int32_t ef2 = 8;  // quadratic fibre modulus
 
 // The fields of *MAT_CABLE (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {

@@ -124,7 +124,10 @@ KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, con
     if (power < 0.0)
       for (int i = 0; i < 6; ++i) sig[i] *= 1.0 - m.damp;
   }
-  his[his_damage] = d;
+  // Without a damage property the damage word stays as it is: a point
+  // that keeps nothing in its history never writes it, and its memory is
+  // never taken.
+  if (m.damage.type != 0) his[his_damage] = d;
   return out;
 }
 

@@ -10,30 +10,13 @@
 
 #include <cstdint>
 
+#include "materials/mat_fabric_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace fabric {
 
-// Parameter slots (2, 3: Young's modulus and Poisson's ratio of the matrix;
-// the bulk modulus in its common slot).
-inline constexpr int32_t e_f = 7;         // fibre modulus
-inline constexpr int32_t eps_l = 8;       // locking strain
-inline constexpr int32_t eps_f0 = 9;      // fibre strain at the start of damage
-inline constexpr int32_t eps_f1 = 10;     // fibre strain at the end of damage
-inline constexpr int32_t eps_erode = 11;  // fibre strain above which a broken point fails
-inline constexpr int32_t sig_y = 12;      // matrix yield stress
-inline constexpr int32_t comp_c = 13;     // coefficient of the compaction pressure
-inline constexpr int32_t comp_n = 14;     // exponent of the compaction pressure
-inline constexpr int32_t angle1 = 15;     // fibre angles, slots 15 to 18 (radians after the report)
-inline constexpr int32_t fraction1 = 19;  // fibre volume fractions, slots 19 to 22
-inline constexpr int32_t c = 23;          // viscous coefficient
-inline constexpr int32_t xi = 24;         // compressive fibre stiffness factor
-inline constexpr int32_t rate_exponent = 25;
-inline constexpr int32_t eps_0 = 26;      // reference strain rate
-inline constexpr int32_t p_exponent = 27;
-inline constexpr int32_t p_reference = 28;
-inline constexpr int32_t families = 30;   // derived: the number of fibre families
+// Parameter slots and history words: mat_fabric_point.h.
 
 // The history words of a point.
 struct History {
@@ -110,7 +93,8 @@ inline constexpr MaterialFieldTable fields = field_rows;
 
 // One integration point: the stress is replaced; a point whose active
 // families are all fully damaged and stretched beyond eps_erode adds 1 to
-// nfail.
+// nfail. Every family with a volume fraction other than 0 carries fibre
+// stress, wherever it stands among the four.
 void mat_fabric(const double* eps, const double* deps, double* sig, double* his, double vol,
                 const double* prm, const double* umat, int32_t& nfail);
 

@@ -61,15 +61,7 @@ inline constexpr MaterialFieldTable fields = field_rows;
 
 namespace granular_cap {
 
-// Parameter slots (1 to 3: density, Young's modulus, Poisson's ratio).
-inline constexpr int32_t cap_curve = 7;  // cap pressure X over the compaction measure
-inline constexpr int32_t cohesion = 8;   // cohesion curve (0 none)
-inline constexpr int32_t xi = 9;         // share of X at which the cap starts (0: no cap)
-inline constexpr int32_t eta = 10;       // slope of the shear strength with X
-inline constexpr int32_t sig_cap = 11;   // largest shear strength
-inline constexpr int32_t b0 = 12;        // damage divisor
-inline constexpr int32_t b1 = 13;        // damage exponent
-inline constexpr int32_t offset = 14;    // offset of the compaction measure
+// Parameter slots and history words: mat_granular_point.h.
 
 // The history words of a point.
 struct History {
@@ -113,7 +105,7 @@ inline constexpr MaterialFieldTable fields = field_rows;
 }  // namespace granular_cap
 
 // Passes of the cap projection of type 27.
-inline constexpr int32_t granular_cap_max_passes = 10;
+inline constexpr int32_t granular_cap_max_passes = granular_cap::max_passes;
 
 void mat_granular(const double* eps, const double* deps, double* sig, double* his,
                   const double* prm);
@@ -123,16 +115,9 @@ void mat_granular_cap(const double* eps, const double* deps, double* sig, double
                       const double* prm);
 void init_mat_granular_cap(double* his);
 
-// The projection of a trial state of type 27 onto the cap ellipse: centre
-// pc0 on the pressure axis, half widths w (pressure) and o (shear).
-struct GranularCapProjection {
-  double q = 0.0, p = 0.0;            // equivalent stress and pressure, in and out
-  double s[6] = {};                   // deviator, scaled with q
-  double pc0 = 0.0, w = 0.0, o = 0.0;
-  double k = 0.0, g = 0.0, ev = 0.0;  // moduli, volumetric strain
-  double plastic = 0.0, compaction = 0.0;  // h1 and h3, in and out
-  bool healed = false;                // compaction caught up with ev
-};
+// The projection of a trial state of type 27 onto the cap ellipse
+// (granular_cap::Projection).
+using GranularCapProjection = granular_cap::Projection;
 
 // Projects while F > 1 and sqrt(F) - 1 > 0.001, at most max_passes times;
 // returns the passes taken.

@@ -10,40 +10,11 @@
 
 #include <cstdint>
 
+#include "materials/mat_porous_foam_point.h"
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
 
 namespace viscous_foam {
-
-// Parameter slots (1 to 3: density, E and nu; 43 and 44 G and K).
-inline constexpr int32_t eta = 7;            // porosity: the volume share that can be crushed
-inline constexpr int32_t crush_curve = 8;    // crush stress curve (record index after the report)
-inline constexpr int32_t viscous_curve = 9;  // viscous stress curve, 0 none
-inline constexpr int32_t cdec = 10;          // decay time of the viscous relaxation filter
-inline constexpr int32_t sig_cap = 11;       // tensile strength
-inline constexpr int32_t gamma = 12;         // exponent of the unloading factor
-inline constexpr int32_t softening = 13;     // stretch range of the tensile softening
-inline constexpr int32_t deviatoric = 14;    // limit of the deviatoric branch
-inline constexpr int32_t crush_at_eta = 31;  // derived: the crush curve at eta
-
-// The history words of a point.
-struct History {
-  double* viscous;          // 6 words: viscous stress
-  double& dissipation;      // viscous dissipation
-  double& smallest_volume;  // smallest volume ratio
-  double& compaction;       // 1 - volume ratio
-  double& damage;           // tensile damage
-  double& cap_stretch;      // stretch at which the tensile cap was reached
-  double* branch;           // 6 words: deviatoric branch stress
-  explicit History(double* his)
-      : viscous(his),
-        dissipation(his[6]),
-        smallest_volume(his[7]),
-        compaction(his[8]),
-        damage(his[9]),
-        cap_stretch(his[10]),
-        branch(his + 11) {}
-};
 
 // The fields of *MAT_VISCOUS_FOAM (the columns are those of MaterialField).
 inline constexpr MaterialField field_rows[] = {

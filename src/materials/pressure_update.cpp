@@ -24,24 +24,62 @@ void pressure_bulk_viscosity(double* sig, const double* deps, double volume, dou
   eosdata[0] = update.pressure;
 }
 
+namespace {
+
+// The stress work of n points (n at most 8): each point's six products are
+// summed in component order as one point alone would sum them, but the n
+// sums are in flight at once instead of one long chain of dependent
+// additions. A point with a NaN among its twelve values is marked.
+template <int n>
+inline void point_works(const double* stress, const double* deps, double (&w)[8], bool (&nan)[8]) {
+  // Unrolled in full, so that the sums and marks stay in registers.
+  double sum[n] = {};
+  unsigned marked[n] = {};
+#pragma GCC unroll 6
+  for (int c = 0; c < 6; ++c)
+#pragma GCC unroll 8
+    for (int i = 0; i < n; ++i) {
+      const double a = stress[6 * i + c], b = deps[6 * i + c];
+      marked[i] |= unsigned{std::isnan(a)} | unsigned{std::isnan(b)};
+      sum[i] += a * b;
+    }
+  for (int i = 0; i < n; ++i) {
+    w[i] = sum[i];
+    nan[i] = marked[i] != 0;
+  }
+}
+
+}  // namespace
+
 double add_internal_energy(const double* stress, const double* deps, const double* volume,
                            float* energy, double& total, int64_t count) {
+  // The points go in blocks of eight; the energies and the total then take
+  // the points in order: the values are the bits of a point-by-point loop.
   double sum = 0.0;
-  for (int64_t i = 0; i < count; ++i) {
-    const double* s = stress + 6 * i;
-    const double* d = deps + 6 * i;
-    double w = 0.0;
-    bool finite = true;
-    for (int c = 0; c < 6; ++c) {
-      if (std::isnan(s[c]) || std::isnan(d[c])) finite = false;
-      w += s[c] * d[c];
+  for (int64_t first = 0; first < count; first += 8) {
+    const int64_t n = std::min<int64_t>(8, count - first);
+    const double* s = stress + 6 * first;
+    const double* d = deps + 6 * first;
+    double w[8];
+    bool nan[8];
+    if (n == 8)
+      point_works<8>(s, d, w, nan);
+    else
+      for (int64_t i = 0; i < n; ++i) {
+        double one[8];
+        bool marked[8];
+        point_works<1>(s + 6 * i, d + 6 * i, one, marked);
+        w[i] = one[0];
+        nan[i] = marked[0];
+      }
+    for (int64_t i = 0; i < n; ++i) {
+      // A NaN anywhere would poison the part total; the force check erodes
+      // such an element instead.
+      if (nan[i]) continue;
+      const double work = w[i] * (0.5 * volume[first + i]);
+      energy[first + i] = static_cast<float>(energy[first + i] + work);
+      sum += work;
     }
-    // A NaN anywhere would poison the part total; the force check erodes
-    // such an element instead.
-    if (!finite) continue;
-    w *= 0.5 * volume[i];
-    energy[i] = static_cast<float>(energy[i] + w);
-    sum += w;
   }
   total += sum;
   return total;

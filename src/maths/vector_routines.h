@@ -149,7 +149,7 @@ inline void strain_increment_midpoint(const double unew[6], const double uold[6]
 }
 
 // Von Mises norm of a deviatoric tensor (no mean stress is subtracted).
-inline double vonmises_norm(const double s[6]) {
+KESTOVA_HOST_DEVICE inline double vonmises_norm(const double s[6]) {
   return std::sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
                    3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
 }

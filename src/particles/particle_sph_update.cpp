@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/work_arrays.h"
+#include "gpu/kernels/particle_sph.h"
 #include "materials/principal_directions.h"
 #include "model/setup_support.h"
 #include "numerics/curves/curve_table.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t type_fluid = 8;
 constexpr int32_t energy_width = 10;
-constexpr double pi = 3.14159265358979323846;
 
 // Cell lists of the current step (local particle numbers), grown once and
 // reused: the passes allocate nothing.
@@ -63,49 +63,10 @@ void for_each_neighbour(int32_t j, const Visit& visit) {
       }
 }
 
-// A mirror across reflecting faces of the box: coordinate c of the image
-// of x is offset[c] + sign[c] x[c].
-struct ImageMap {
-  double offset[3], sign[3];
-};
+using ImageMap = particles::SphImage;
 
-// The mirrors across the reflecting faces that lie within h of x, alone
-// and combined (an edge or a corner of the box mirrors twice or three
-// times), at most 26; returns their count. Only there can an image of a
-// neighbour come within h: its distance along the axis is at least x's
-// distance from the face.
 int32_t image_maps(const SphParticles& a, const float* x, double h, ImageMap maps[26]) {
-  double offset[3][3], sign[3][3];
-  int32_t options[3];
-  bool any = false;
-  for (int c = 0; c < 3; ++c) {
-    offset[c][0] = 0.0;
-    sign[c][0] = 1.0;
-    options[c] = 1;
-    for (int side = 0; side < 2; ++side) {
-      const double face = a.box[3 * side + c];
-      const double depth = side == 0 ? x[c] - face : face - x[c];
-      if (!a.mirror[3 * side + c] || !(depth < h)) continue;
-      offset[c][options[c]] = 2.0 * face;
-      sign[c][options[c]] = -1.0;
-      ++options[c];
-    }
-    any = any || options[c] > 1;
-  }
-  if (!any) return 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i < options[0]; ++i)
-    for (int32_t j = 0; j < options[1]; ++j)
-      for (int32_t k = 0; k < options[2]; ++k) {
-        if (i + j + k == 0) continue;
-        const int32_t pick[3] = {i, j, k};
-        for (int c = 0; c < 3; ++c) {
-          maps[n].offset[c] = offset[c][pick[c]];
-          maps[n].sign[c] = sign[c][pick[c]];
-        }
-        ++n;
-      }
-  return n;
+  return particles::sph_images(a.box, a.mirror, x, h, maps);
 }
 
 // A bound on the squared distance below which r = sqrt(r^2) may be
@@ -113,21 +74,9 @@ int32_t image_maps(const SphParticles& a, const float* x, double h, ImageMap map
 // rounding, so its root need not be taken.
 inline double within_support_squared(double h) { return h * h * (1.0 + 1e-12); }
 
-inline double kernel(double r, double h) {
-  if (r >= h) return 0.0;
-  const double q = r / h, h3 = h * h * h;
-  if (r < 0.5 * h) return 8.0 / (pi * h3) * (1.0 - 6.0 * q * q + 6.0 * q * q * q);
-  const double u = 1.0 - q;
-  return 16.0 / (pi * h3) * u * u * u;
-}
+inline double kernel(double r, double h) { return particles::sph_w(r, h); }
 
-inline double kernel_slope(double r, double h) {
-  if (r >= h) return 0.0;
-  const double h2 = h * h, h4 = h2 * h2;
-  if (r < 0.5 * h) return -(96.0 / pi) * (r / (h4 * h) - 1.5 * r * r / (h4 * h2));
-  const double u = 1.0 - r / h;
-  return -(48.0 / pi) * u * u / h4;
-}
+inline double kernel_slope(double r, double h) { return particles::sph_w_slope(r, h); }
 
 }  // namespace
 

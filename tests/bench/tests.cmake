@@ -56,6 +56,13 @@ if(benchmark_FOUND)
   target_link_libraries(gpu_metal_units_bench PRIVATE kestova_all benchmark::benchmark)
 endif()
 
+# The granular cap, fabric and field Johnson-Cook device units on 10^6
+# points (make bench).
+if(benchmark_FOUND)
+  add_executable(gpu_units_b_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_units_b_bench.cpp)
+  target_link_libraries(gpu_units_b_bench PRIVATE kestova_all benchmark::benchmark)
+endif()
+
 # The foam, HSS and 2018 concrete device units on 10^6 points (make bench).
 if(benchmark_FOUND)
   add_executable(gpu_units_c_bench EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/gpu_units_c_bench.cpp)

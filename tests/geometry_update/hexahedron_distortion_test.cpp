@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "geometry_update/element_sizes.h"
 
@@ -125,6 +126,59 @@ TEST(HexahedronDistortion, RegularShapesKeepTheirSizeAndTheCubeSphereCornerLoses
       {cube_sphere_corner(), 0.8676, "the cube-sphere corner"},
   };
   for (const auto& c : cases) EXPECT_NEAR(factor(c.corners), c.factor, 1e-4) << c.why;
+}
+
+}  // namespace hexahedron_distortion
+
+namespace hexahedron_distortion {
+
+// The factor by its definition, min(1, allowance x A / (4 / sqrt(3) x
+// |dV/dx_a|max)), from the exact gradients.
+double defined_factor(const double (&x)[8][3], double area) {
+  double b[8][3];
+  hexahedron_volume_gradients(x, b);
+  double largest = 0.0;
+  for (const auto& g : b) largest = std::max(largest, g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+  const double length = std::sqrt(largest);
+  if (!(length > 0.0)) return 1.0;
+  return std::min(1.0, hexahedron_distortion_allowance * area / (2.3094010767585030 * length));
+}
+
+// Elements that clearly keep their size skip the exact gradient lengths:
+// at the cut and on either side of it, on regular and distorted shapes and
+// with a face area that is not a number, the factor keeps the bits of its
+// definition.
+TEST(HexahedronDistortion, TheFactorHasTheBitsOfItsDefinitionAtTheCut) {
+  const Corners shapes[] = {
+      mapped([](double u, double v, double w) { return std::array<double, 3>{u, v, w}; }),
+      cube_sphere_corner(),
+      mapped([](double u, double v, double w) {
+        return std::array<double, 3>{2e-3 * u + 3e-4 * v * w, 1e-3 * v - 2e-4 * u * w, 5e-4 * w + 4e-4 * u * v};
+      }),
+  };
+  const double offsets[] = {-1e-3, -1e-12, -1e-15, 0.0, 1e-15, 1e-14, 1e-13, 1e-12, 2e-12, 1e-9, 0.5};
+  for (const Corners& c : shapes) {
+    double x[8][3], b[8][3];
+    as_array(c, x);
+    hexahedron_volume_gradients(x, b);
+    double largest = 0.0;
+    for (const auto& g : b) largest = std::max(largest, g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    // The face area at which the ratio is 1.
+    const double at_cut = 2.3094010767585030 * std::sqrt(largest) / hexahedron_distortion_allowance;
+    for (double offset : offsets) {
+      const double area = at_cut * (1.0 + offset);
+      EXPECT_EQ(hexahedron_distortion_factor(x, area), defined_factor(x, area)) << "offset " << offset;
+    }
+    for (double area : {0.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+      const double factor = hexahedron_distortion_factor(x, area), defined = defined_factor(x, area);
+      if (std::isnan(defined))
+        EXPECT_TRUE(std::isnan(factor)) << "area " << area;
+      else
+        EXPECT_EQ(factor, defined) << "area " << area;
+    }
+  }
+  double point[8][3] = {};
+  EXPECT_EQ(hexahedron_distortion_factor(point, 1.0), 1.0) << "a hexahedron collapsed to a point";
 }
 
 }  // namespace hexahedron_distortion

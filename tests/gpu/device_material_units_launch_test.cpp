@@ -8,6 +8,7 @@
 #include "gpu/gpu_test_support.h"
 #include "gpu/material_units.h"
 #include "kernel_test_support.h"
+#include "materials/device/cable_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
 #include "materials/device/foam_unit.h"
@@ -15,6 +16,7 @@
 #include "materials/device/hss_unit.h"
 #include "materials/device/johnson_cook_unit.h"
 #include "materials/device/metal_unit.h"
+#include "materials/device/viscous_foam_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "state/material_slots.h"
 
@@ -57,6 +59,8 @@ TEST_F(DeviceUnitLaunchDeathTest, AFailedLaunchStopsTheRunNamingTheUnitsKernel) 
       {"kernel_mat_foam", "foam_unit.cu", run_material_foam},
       {"kernel_mat_hss", "hss_unit.cu", run_material_hss},
       {"kernel_mat_hoek_brown", "hoek_brown_unit.cu", run_material_hoek_brown},
+      {"kernel_mat_cable", "cable_unit.cu", run_material_cable},
+      {"kernel_mat_viscous_foam", "viscous_foam_unit.cu", run_material_viscous_foam},
   };
   for (const UnitLaunch& u : units) {
     SCOPED_TRACE(u.kernel);

@@ -38,6 +38,14 @@ inline void ramp_strain(const StrainPath& p, int32_t k, int32_t steps, double a,
   for (int i = 0; i < 6; ++i) e[i] = a * s * p.direction[i];
 }
 
+// The same for a unit that reads the stretch tensor too: u is I plus the
+// total strain e (tensor shears).
+inline void ramp_stretch(const StrainPath& p, int32_t k, int32_t steps, double a, double e[6], double u[6]) {
+  ramp_strain(p, k, steps, a, e);
+  for (int i = 0; i < 3; ++i) u[i] = 1.0 + e[i];
+  for (int i = 3; i < 6; ++i) u[i] = 0.5 * e[i];
+}
+
 // One step along a group's paths: `strain_of(p, e)` writes the total
 // strain of path p after the step; `e` gets every path's total, `de` its
 // increment from `old`, and `old` moves on to the new totals.

@@ -171,4 +171,80 @@ struct DeviceSph {
   Curve curve_;
 };
 
+// Material 1 metal (curve 200 + 1000 ep), 2 fluid, 3 concrete or, for a
+// ceramic sub-domain, ceramic; one sub-domain of the given type after two
+// particles of other kinds.
+inline double hardening(int32_t, double ep) { return std::max(0.0, 200.0 + 1000.0 * ep); }
+
+struct Sph : SphArrays {
+  Sph(int32_t n, int32_t type, int32_t before = 2) : SphArrays(n, before) {
+    for (int32_t j = 0; j < n; ++j) {
+      cmat[j] = 10.0f;
+      cmat[n + j] = 2.5f;
+    }
+    isph[0] = type == 3 ? 1 : type == 8 ? 2 : 3;
+    isph[1] = type;
+    isph[2] = 1;
+    // Metal: density 1, curve 1, G 1000, K 2000, no rate, no softening.
+    params[0] = 1.0;
+    params[6] = 1.0;
+    params[14] = 1e20;
+    params[42] = 1000.0;
+    params[43] = 2000.0;
+    // Fluid: density 1, K 50, viscosity 0.2, p_min -5.
+    params[100] = 1.0;
+    params[101] = 50.0;
+    params[102] = 0.2;
+    params[103] = -5.0;
+    // Concrete (HJC), G 1e4.
+    const double concrete[][2] = {{1, 2.4},  {7, 0.8},    {8, 1.6},   {9, 0.6},     {11, 30},  {12, 3},  {13, 1},
+                                  {14, 0.01}, {15, 7},    {16, 10},   {17, 0.001},  {18, 800}, {19, 0.1}, {20, 0.04},
+                                  {21, 1},    {22, 8.5e4}, {23, -1.7e5}, {24, 2e5}, {43, 1e4}, {44, 1e4}};
+    // Ceramic (JH), G 90, no rate term, no stress filter.
+    const double ceramic[][2] = {{1, 3.7},   {7, 0.93}, {8, 0.31}, {9, 0},  {10, 0.6}, {11, 0.6},
+                                 {12, 1},    {13, 0.2}, {16, 1.46}, {17, 1}, {18, 0.2}, {19, 1},
+                                 {20, 130},  {21, 50},  {22, 2000}, {24, 0}, {25, 2},   {43, 90}};
+    if (type == 20)
+      for (const auto& v : ceramic) params[200 + static_cast<int>(v[0]) - 1] = v[1];
+    else
+      for (const auto& v : concrete) params[200 + static_cast<int>(v[0]) - 1] = v[1];
+    a.curve = hardening;
+    a.kernel_ratio = 2.5;
+  }
+  float* x(int32_t j) { return coord.data() + 4 * (a.first + j - 2); }
+  float* v(int32_t j) { return velo.data() + 4 * (a.first + j - 2); }
+  float* f(int32_t j) { return force.data() + 4 * (a.first + j - 2); }
+  // A jittered cubic lattice of spacing 1 from the origin, n = side^3.
+  void lattice(int32_t side, double jitter) {
+    int32_t j = 1;
+    for (int32_t i = 0; i < side; ++i)
+      for (int32_t k = 0; k < side; ++k)
+        for (int32_t l = 0; l < side; ++l, ++j) {
+          const int32_t at[3] = {i, k, l};
+          for (int32_t c = 0; c < 3; ++c)
+            x(j)[c] = static_cast<float>(at[c] + 0.5 + jitter * std::sin(1.7 * j + 2.3 * c));
+        }
+  }
+  double box[6] = {0, 0, 0, 100, 100, 100};
+};
+
+// The materials on one particle against hand values (the stress pass
+// alone, from the stored gradient, strain increment, pressure, stress and
+// history).
+struct OneParticle {
+  Sph s;
+  Curve curve;
+  explicit OneParticle(int32_t type) : s(1, type) {
+    curve.x = {0.0f, 1.0f};
+    curve.y = {200.0f, 1200.0f};
+  }
+  DeviceSph run(double last_step = 1e-3) {
+    DeviceSph d(s, curve);
+    d.build_list(s);
+    d.step(s, 1e-3, last_step, 1e-3, 0.5, DeviceSph::stresses);
+    return d;
+  }
+  double history(const DeviceSph& d, int32_t k) const { return d.history[k - 1]; }
+};
+
 }  // namespace particle_sph_device

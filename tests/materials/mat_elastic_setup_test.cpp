@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "materials/mat_elastic.h"
 #include "materials/material_common.h"
@@ -58,6 +60,41 @@ TEST(ElasticSetup, ZeroPointsKeepTheirStateExactlyWhenReported) {
       EXPECT_FALSE(unchanged);
     }
   }
+}
+
+// Updates the point with its history in a read-only page; exits 0 when the
+// stress is the expected one.
+void update_with_read_only_history(const double* prm, const double* eps, const double* deps,
+                                   const double* expected) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* room = mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) _exit(2);
+  double sig[6];
+  int32_t failed = 0;
+  double k1 = 0.0, k2 = 0.0, k4 = 0.0;
+  mat_elastic(eps, deps, sig, failed, static_cast<double*>(room), prm, k1, k2, k4);
+  for (int i = 0; i < 6; ++i)
+    if (sig[i] != expected[i]) _exit(3);
+  _exit(0);
+}
+
+// A point without viscosity, damage or thermal expansion keeps nothing in
+// its history and must not write it, so that the history pages of such a
+// model are never taken; the stress is that of a point with writable
+// history. The history lies in a read-only page: a write ends the child.
+TEST(ElasticSetupDeathTest, APointThatKeepsNothingLeavesItsHistoryUnwritten) {
+  std::array<double, material_parameter_count> prm{};
+  set_slot(prm.data(), slot_density, 7850.0);
+  set_slot(prm.data(), slot_youngs_modulus, 2.1e11);
+  set_slot(prm.data(), slot_shear_modulus, 8.1e10);
+  set_slot(prm.data(), slot_bulk_modulus, 1.75e11);
+  const double eps[6] = {1e-3, -2e-4, 3e-4, 1e-4, 0.0, -5e-5}, deps[6] = {1e-5, 0, 0, 0, 0, 0};
+  double writable[10] = {}, expected[6];
+  int32_t nfail = 0;
+  double k1 = 0.0, k2 = 0.0, k4 = 0.0;
+  mat_elastic(eps, deps, expected, nfail, writable, prm.data(), k1, k2, k4);
+  EXPECT_NE(expected[0], 0.0);
+  EXPECT_EXIT(update_with_read_only_history(prm.data(), eps, deps, expected), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

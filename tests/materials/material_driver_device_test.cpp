@@ -77,7 +77,13 @@ std::vector<UnitCase> unit_cases() {
                // Glued laminate unit.
                {"glued laminate", 43, 1e-9},
                // Rubber unit.
-               {"Bergstrom-Boyce", 40, 1e-9}};
+               {"Bergstrom-Boyce", 40, 1e-9},
+               // Granular cap unit.
+               {"granular cap", 27, 1e-9},
+               // Fabric unit.
+               {"fabric", 44, 1e-9},
+               // Stretch-tensor units.
+               {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

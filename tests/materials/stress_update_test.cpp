@@ -157,6 +157,52 @@ TEST_F(StressUpdateTest, APointWithANaNBeyondItsFirstComponentsAddsNoEnergy) {
   EXPECT_EQ(total, 3.0);
 }
 
+// The points are summed in blocks of eight side by side; every point's
+// energy and the part total must keep the bits of summing one point after
+// the other, for any count (whole blocks, a short block, a tail) and with
+// NaN points anywhere in a block.
+TEST_F(StressUpdateTest, TheEnergyOfManyPointsHasTheBitsOfOnePointAtATime) {
+  struct Case {
+    int count;
+    std::vector<int> nan_points;
+  };
+  const Case cases[] = {{1, {}}, {7, {}}, {8, {}}, {9, {}}, {27, {}}, {8, {0}}, {16, {7, 8}}, {27, {26}}, {11, {3, 9}}};
+  for (const Case& c : cases) {
+    const size_t n = static_cast<size_t>(c.count);
+    std::vector<double> s(6 * n), d(6 * n), v(n);
+    std::vector<float> blocked(n), single(n);
+    for (size_t i = 0; i < n; ++i) {
+      v[i] = 0.3 + 0.01 * static_cast<double>(i);
+      blocked[i] = single[i] = 0.25f * static_cast<float>(i);
+      for (size_t k = 0; k < 6; ++k) {
+        s[6 * i + k] = 1e8 * std::sin(1.3 * static_cast<double>(6 * i + k) + 0.7);
+        d[6 * i + k] = 1e-4 * std::cos(0.9 * static_cast<double>(6 * i + k));
+      }
+    }
+    for (int p : c.nan_points) s[6 * static_cast<size_t>(p) + static_cast<size_t>(p % 6)] = std::nan("");
+    double total_blocked = 1.5, total_single = 1.5;
+    add_internal_energy(s.data(), d.data(), v.data(), blocked.data(), total_blocked, c.count);
+    // One point after the other: 0.5 sigma . deps x volume.
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      double w = 0.0;
+      bool finite = true;
+      for (size_t k = 0; k < 6; ++k) {
+        finite = finite && !std::isnan(s[6 * i + k]) && !std::isnan(d[6 * i + k]);
+        w += s[6 * i + k] * d[6 * i + k];
+      }
+      if (!finite) continue;
+      w *= 0.5 * v[i];
+      single[i] = static_cast<float>(single[i] + w);
+      sum += w;
+    }
+    total_single += sum;
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(blocked[i], single[i]) << c.count << " points, point " << i;
+    EXPECT_EQ(total_blocked, total_single) << c.count << " points";
+    EXPECT_TRUE(std::isfinite(total_blocked)) << c.count << " points";
+  }
+}
+
 TEST_F(StressUpdateTest, ResultsDoNotDependOnTheNumberOfThreads) {
   const FullTeams full;
   auto run = [&](int threads) {

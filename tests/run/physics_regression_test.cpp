@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "run/kestova_run.h"
+#include "run/physics_checks.h"
 
 namespace {
 
@@ -25,80 +26,15 @@ namespace fs = std::filesystem;
 
 using PhysicsRun = kestova_run::PassiveKestovaRun;
 
-// The data rows of a time-history file, split into fields.
-std::vector<std::vector<std::string>> rows_of(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::stringstream fields(line);
-    std::vector<std::string> row;
-    for (std::string f; fields >> f;) row.push_back(f);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-double number(const std::string& field) { return std::stod(field); }
-
-// "element.out" fields: time, element ID, point, six stresses, ...
-constexpr int stress_xx = 3;
+using physics_checks::number;
+using physics_checks::rows_of;
+using physics_checks::stress_xx;
 
 TEST_F(PhysicsRun, BarWaveRunsAtTheBarSpeedWithTheImpedanceStressBehindItsFront) {
   copy_deck("bar_wave.k");
   const RunResult r = run({"i=bar_wave.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  // Mean axial stress of each element over its eight points, by time.
-  std::map<int, std::map<double, double>> mean;
-  for (const auto& row : rows_of(read(folder_ / "element.out")))
-    mean[std::stoi(row[1])][number(row[0])] += number(row[stress_xx]) / 8.0;
-  ASSERT_EQ(mean.size(), 2u);
-  const double rho = 7850.0, e = 2.1e11, v = 1.0;
-  const double c = std::sqrt(e / rho), front = -rho * c * v;
-  // Arrival: the time the mean stress passes half the front stress.
-  std::map<int, double> arrival;
-  for (const auto& [element, history] : mean) {
-    arrival[element] = kestova_run::first_time_below(history, front / 2);
-    ASSERT_GT(arrival[element], 0.0) << "the front reached element " << element;
-  }
-  const double speed = 0.060 / (arrival[80] - arrival[20]);
-  EXPECT_NEAR(speed, c, 0.01 * c);
-  // Behind the front the stress rings about rho c v: its mean over 2 to 6
-  // us after the arrival.
-  for (const auto& [element, history] : mean) {
-    double sum = 0.0;
-    int count = 0;
-    for (const auto& [t, s] : history)
-      if (t > arrival[element] + 2e-6 && t < arrival[element] + 6e-6) {
-        sum += s;
-        ++count;
-      }
-    ASSERT_GT(count, 10);
-    EXPECT_NEAR(sum / count, front, 0.02 * std::fabs(front)) << "element " << element;
-  }
-}
-
-// Every point of every element: the same stress, to round-off.
-void expect_uniform_stress(const std::string& element_out, size_t points) {
-  std::map<std::string, std::vector<std::vector<std::string>>> by_time;
-  for (const auto& row : rows_of(element_out)) by_time[row[0]].push_back(row);
-  ASSERT_GT(by_time.size(), 20u);
-  double largest = 0.0;
-  for (const auto& [time, rows] : by_time) {
-    ASSERT_EQ(rows.size(), points) << time;
-    for (const auto& row : rows) {
-      for (int k = 0; k < 6; ++k) largest = std::max(largest, std::fabs(number(row[stress_xx + k])));
-    }
-  }
-  EXPECT_GT(largest, 1e8) << "the patch was loaded";
-  // The rows hold five digits: equal stresses print alike, or differ in the
-  // last digit when they straddle a rounding step; shears stay at round-off.
-  for (const auto& [time, rows] : by_time)
-    for (const auto& row : rows) {
-      for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(number(row[stress_xx + k]), number(rows[0][stress_xx + k]), 1e-5 * largest) << time;
-      for (int k = 3; k < 6; ++k) EXPECT_LT(std::fabs(number(row[stress_xx + k])), 1e-9 * largest) << time;
-    }
+  physics_checks::expect_bar_wave(read(folder_ / "element.out"));
 }
 
 TEST_F(PhysicsRun, PatchTestsGiveUniformStressForAHomogeneousDeformation) {
@@ -112,13 +48,8 @@ TEST_F(PhysicsRun, PatchTestsGiveUniformStressForAHomogeneousDeformation) {
     const RunResult r = run({std::string("i=") + c.deck, "o=" + std::string(c.deck) + ".out/"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::string out = std::string(c.deck) + ".out";
-    expect_uniform_stress(read(folder_ / out / "element.out"), c.points);
-    // The free centre node keeps the velocity of the field, A X.
-    for (const auto& row : rows_of(read(folder_ / out / "node.out"))) {
-      EXPECT_EQ(row[8], "0.15600E+01") << row[0];
-      EXPECT_EQ(row[9], "-0.73500E+00") << row[0];
-      EXPECT_EQ(row[10], "0.45900E+00") << row[0];
-    }
+    physics_checks::expect_uniform_stress(read(folder_ / out / "element.out"), c.points);
+    physics_checks::expect_patch_centre_velocity(read(folder_ / out / "node.out"));
   }
 }
 
@@ -126,37 +57,14 @@ TEST_F(PhysicsRun, RigidRotationOfNinetyDegreesStoresNoStrainEnergy) {
   copy_deck("rigid_rotation.k");
   const RunResult r = run({"i=rigid_rotation.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto energy = rows_of(read(folder_ / "energy.out"));
-  ASSERT_GT(energy.size(), 100u);
-  for (const auto& row : energy) {
-    // Column 1 internal elastic energy, column 7 physical kinetic energy.
-    EXPECT_LT(std::fabs(number(row[1])), 1e-15) << row[0];
-    if (number(row[0]) > 0.0) {
-      EXPECT_EQ(row[7], "0.19625E+00") << row[0];
-    }
-  }
-  // Node 3 went from (5, 5) mm to (-5, 5) mm.
-  const auto node = rows_of(read(folder_ / "node.out")).back();
-  EXPECT_NEAR(number(node[2]), -0.005, 1e-5);
-  EXPECT_NEAR(number(node[3]), 0.005, 1e-5);
-  EXPECT_NEAR(number(node[0]), 1.5708e-3, 2e-6) << "the run reached its end time";
+  physics_checks::expect_rigid_rotation(read(folder_ / "energy.out"), read(folder_ / "node.out"));
 }
 
 TEST_F(PhysicsRun, SpinningCubeKeepsItsLinearMomentumToRoundOff) {
   copy_deck("spinning_cube.k");
   const RunResult r = run({"i=spinning_cube.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto part = rows_of(read(folder_ / "part.out"));
-  ASSERT_GT(part.size(), 200u);
-  size_t rows = 0;
-  for (const auto& row : part) {
-    if (row[1] != "1") continue;
-    ++rows;
-    // Fields 15 to 17: the momentum; its nodes carry |m v| of about 4e-2 in
-    // all, so round-off is below 1e-15.
-    for (int k = 15; k <= 17; ++k) EXPECT_LT(std::fabs(number(row[k])), 1e-15) << row[0];
-  }
-  EXPECT_GT(rows, 100u);
+  physics_checks::expect_spinning_cube_momentum(read(folder_ / "part.out"));
 }
 
 // A block of n^3 linear hexahedra of 1 mm (Johnson-Cook steel) moving at

@@ -8,7 +8,6 @@
 namespace particles {
 
 inline constexpr uint32_t sph_block = 128;
-inline constexpr double sph_pi = 3.14159265358979323846;
 
 // The group of SPH-type particle j, -1 for none.
 __device__ inline int32_t sph_group_of(const SphGroupTable& g, int64_t j) {
@@ -21,66 +20,6 @@ __device__ inline int32_t sph_group_of(const SphGroupTable& g, int64_t j) {
 __device__ inline bool sph_fluid(const SphGroupTable& g, int64_t j) {
   const int32_t d = sph_group_of(g, j);
   return d >= 0 && g.type[d] == sph_type_fluid;
-}
-
-// Cubic spline of support h (0 from h on) and its slope along r.
-__device__ inline double sph_w(double r, double h) {
-  if (r >= h) return 0.0;
-  const double q = r / h, h3 = h * h * h;
-  if (r < 0.5 * h) return 8.0 / (sph_pi * h3) * (1.0 - 6.0 * q * q + 6.0 * q * q * q);
-  const double u = 1.0 - q;
-  return 16.0 / (sph_pi * h3) * u * u * u;
-}
-
-__device__ inline double sph_w_slope(double r, double h) {
-  if (r >= h) return 0.0;
-  const double h2 = h * h, h4 = h2 * h2;
-  if (r < 0.5 * h) return -(96.0 / sph_pi) * (r / (h4 * h) - 1.5 * r * r / (h4 * h2));
-  const double u = 1.0 - r / h;
-  return -(48.0 / sph_pi) * u * u / h4;
-}
-
-// A mirror across reflecting faces: coordinate c of the image of x is
-// offset[c] + sign[c] x[c].
-struct SphImage {
-  double offset[3], sign[3];
-};
-
-// The mirrors across the reflecting faces within h of x, alone and
-// combined (edges and corners mirror twice or three times); their count.
-__device__ inline int32_t sph_images(const SphGroupTable& g, const double x[3], double h,
-                                     SphImage maps[26]) {
-  double offset[3][3], sign[3][3];
-  int32_t options[3];
-  bool any = false;
-  for (int32_t c = 0; c < 3; ++c) {
-    offset[c][0] = 0.0;
-    sign[c][0] = 1.0;
-    options[c] = 1;
-    for (int32_t side = 0; side < 2; ++side) {
-      const double face = g.box[3 * side + c];
-      const double depth = side == 0 ? x[c] - face : face - x[c];
-      if (g.mirror[3 * side + c] == 0 || !(depth < h)) continue;
-      offset[c][options[c]] = 2.0 * face;
-      sign[c][options[c]] = -1.0;
-      ++options[c];
-    }
-    any = any || options[c] > 1;
-  }
-  if (!any) return 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i < options[0]; ++i)
-    for (int32_t j = 0; j < options[1]; ++j)
-      for (int32_t k = 0; k < options[2]; ++k) {
-        if (i + j + k == 0) continue;
-        const int32_t pick[3] = {i, j, k};
-        for (int32_t c = 0; c < 3; ++c) {
-          maps[n].offset[c] = offset[c][pick[c]];
-          maps[n].sign[c] = sign[c][pick[c]];
-        }
-        ++n;
-      }
-  return n;
 }
 
 // Calls visit(k) for particle j itself, then for every SPH-type particle
@@ -121,7 +60,7 @@ __global__ void kernel_sph_densities(SphDeviceArrays a, SphGroupTable g, double 
   // of that move.
   const double oj[3] = {pj.x - vj.x * dt, pj.y - vj.y * dt, pj.z - vj.z * dt};
   SphImage maps[26];
-  const int32_t images = sph_fluid(g, j) ? sph_images(g, xj, hj, maps) : 0;
+  const int32_t images = sph_fluid(g, j) ? sph_images(g.box, g.mirror, xj, hj, maps) : 0;
   sph_neighbours(a, j, [&](int64_t k) {
     if (!sph_active(a, k)) return;
     const Vec4 pk = a.pos[k], vk = a.vel[k];
@@ -208,7 +147,7 @@ __global__ void kernel_sph_gradient(SphDeviceArrays a, SphGroupTable g) {
         }
     };
     SphImage maps[26];
-    const int32_t images = sph_images(g, xj, hj, maps);
+    const int32_t images = sph_images(g.box, g.mirror, xj, hj, maps);
     sph_neighbours(a, j, [&](int64_t k) {
       if (!sph_active(a, k)) return;
       const Vec4 pk = a.pos[k], vk = a.vel[k];
@@ -244,39 +183,11 @@ __global__ void kernel_sph_gradient(SphDeviceArrays a, SphGroupTable g) {
   for (int32_t c = 0; c < 9; ++c) a.gradient[9 * j + c] = static_cast<float>(L[c]);
 }
 
-// The stress point of a particle: deviatoric stress, deviatoric strain
-// increment (tensor shears), pressure (compression positive) and
-// volumetric strain increment.
-struct SphPoint {
-  double s[6], de[6], p, dv;
-};
-
-__device__ inline void sph_rotation(const double L[9], double dt, double abc[3]) {
-  abc[0] = (L[1] - L[3]) * dt / 4.0;
-  abc[1] = (L[6] - L[2]) * dt / 4.0;
-  abc[2] = (L[5] - L[7]) * dt / 4.0;
-}
-
-__device__ inline void sph_half_turn(double s[6], const double abc[3]) {
-  const double a = abc[0], b = abc[1], c = abc[2];
-  const double o[6] = {s[0], s[1], s[2], s[3], s[4], s[5]};
-  s[0] = o[0] + 2.0 * (-o[3] * a + o[5] * b);
-  s[1] = o[1] + 2.0 * (o[3] * a - o[4] * c);
-  s[2] = o[2] + 2.0 * (-o[5] * b + o[4] * c);
-  s[3] = o[3] + (o[0] - o[1]) * a + o[4] * b - o[5] * c;
-  s[4] = o[4] + (o[1] - o[2]) * c + o[5] * a - o[3] * b;
-  s[5] = o[5] + (o[2] - o[0]) * b + o[3] * c - o[4] * a;
-}
-
-__device__ inline double sph_norm(const double s[6]) {
-  return sqrt(1.5 * (s[0] * s[0] + s[1] * s[1] + s[2] * s[2]) +
-              3.0 * (s[3] * s[3] + s[4] * s[4] + s[5] * s[5]));
-}
-
 // The parameters of a group by their numbers, counted from 1.
 struct SphParameters {
   const float* values;
   __device__ double operator[](int32_t k) const { return values[k - 1]; }
+  __device__ double operator()(int32_t k) const { return values[k - 1]; }
 };
 
 struct SphHistory {
@@ -391,107 +302,76 @@ __device__ inline void sph_metal(const SphDeviceArrays& a, const SphGroupTable& 
   q.p -= bulk * q.dv;
 }
 
-// Fluid: pressure from the volume change, floored at the lowest pressure;
-// a Newtonian viscous stress in place of the deviatoric stress.
-__device__ inline void sph_fluid_material(const SphGroupTable& g, int32_t d, double dt, SphPoint& q) {
+// Johnson-Holmquist ceramic: a polynomial pressure with bulking, intact
+// and fractured strengths scaled by the pressure and a rate factor, and
+// damage by the plastic strain over the strain to fracture (history
+// 1 plastic strain, 2 trial von Mises stress, 3 damage, 4 bulking
+// pressure, 5 filtered von Mises stress, 6 total volumetric strain). The
+// volume change is the step's relative volume change, as for the concrete:
+// the deviatoric increment has no trace to give it.
+__device__ inline void sph_ceramic(const SphGroupTable& g, int32_t d, const SphHistory& H,
+                                   double dt, SphPoint& q) {
   const SphParameters P{g.parameter[d]};
-  const double p = q.p - double{P[2]} * q.dv;
-  q.p = p > P[4] ? p : double{P[4]};
-  for (int32_t k = 0; k < 6; ++k) q.s[k] = dt > 0.0 ? 2.0 * P[3] * q.de[k] / dt : 0.0;
-}
-
-// Holmquist-Johnson-Cook concrete: crush-and-compaction pressure, a
-// pressure- and rate-dependent strength with damage (history 1 plastic
-// strain, 2 von Mises stress, 3 damage, 4 plastic compaction, 5 total
-// volumetric strain).
-__device__ inline void sph_concrete(const SphGroupTable& g, int32_t d, const SphHistory& H,
-                                    double dt, SphPoint& q) {
-  const SphParameters P{g.parameter[d]};
-  const double A = P[7], B = P[8], N = P[9], C = P[10], fc = P[11], T = P[12];
-  const double rate0 = P[13] > 0.0f ? double{P[13]} : 1.0;
-  const double ef_min = P[14], s_max = P[15], p_crush = P[16], mu_crush = P[17], p_lock = P[18],
-               mu_lock = P[19];
-  const double d1 = P[20], d2 = P[21], k1 = P[22], k2 = P[23], k3 = P[24], k_limit = P[26],
-               shear = P[43];
-  const double k_elastic = p_crush / mu_crush;
-  double damage = H(3), compaction = H(4);
-  const double eps_v = H(5) + q.dv;
-  const double mu = 1.0 - exp(eps_v);
-  const double p_tension = -T * (1.0 - damage);
-  const double phi = compaction / mu_lock > 0.0 ? compaction / mu_lock : 0.0;
-  double k_c = (1.0 - phi) * k_elastic + phi * k1;
-  if (mu > mu_crush && k_c < k_limit) {
-    compaction += q.p / k_c - q.p / k_limit;
-    k_c = k_limit;
-  }
-  double d_mu = 0.0, p = 0.0;
-  bool crushed = false;
-  if (phi >= 1.0) {
-    const double m = mu - mu_lock;
-    p = ((k3 * m + k2) * m + k1) * m;
-  } else {
-    p = (mu - compaction) * k_c;
-    const double p_c = (1.0 - phi) * p_crush + phi * p_lock;
-    if (p > p_c) {
-      crushed = true;
-      d_mu = (p - p_c) / k_c;
-      const double gap = p_c - k_elastic * mu;
-      p = p_c;
-      if (gap >= 0.0) {
-        compaction += d_mu;
-      } else {
-        const double a2 = (k1 - k_elastic) * mu_lock;
-        const double b2 = (k_elastic * (mu + mu_lock) - k1 * mu) / a2;
-        compaction = (sqrt(b2 * b2 / 4.0 - gap / a2) - b2 / 2.0) * mu_lock;
-      }
-    }
-  }
-  if (!crushed && p < p_tension) {
-    d_mu = (p_tension - p) / k_elastic;
-    compaction -= d_mu;
-    p = p_tension;
-  }
+  const double A = P[7], B = P[8], C = P[9], M = P[10], N = P[11];
+  const double rate0 = P[12] > 0.0f ? double{P[12]} : 1.0;
+  const double T = P[13], p_hel = P[16], beta = P[17], d1 = P[18], d2 = P[19], k1 = P[20],
+               k2 = P[21], k3 = P[22], lambda = P[24], s_hel = P[25], shear = P[43];
+  double eps_p = H(1), damage = H(3), bulking = H(4), filtered = H(5);
+  const double eps_v = H(6) + q.dv;
+  const double mu = exp(-eps_v) - 1.0;
+  const double p_eos = mu <= 0.0 ? k1 * mu : ((k3 * mu + k2) * mu + k1) * mu;
   for (int32_t c = 0; c < 6; ++c) q.s[c] += 2.0 * shear * q.de[c];
-  double equivalent = sph_norm(q.s);
-  double estimate = equivalent / (3.0 * shear);
+  const double mean = (q.s[0] + q.s[1] + q.s[2]) / 3.0;
+  for (int32_t c = 0; c < 3; ++c) q.s[c] -= mean;
+  const double equivalent = sph_norm(q.s);
   const double* de = q.de;
-  const double rate =
-      dt > 0.0 ? sqrt((2.0 / 3.0) * (de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
-                                     2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5]))) /
-                     dt / rate0
-               : 0.0;
+  const double increment = sqrt((2.0 / 3.0) * (de[0] * de[0] + de[1] * de[1] + de[2] * de[2] +
+                                               2.0 * (de[3] * de[3] + de[4] * de[4] + de[5] * de[5])));
+  if (lambda != 0.0) {
+    const double a = exp(-lambda * dt);
+    filtered = filtered * a + equivalent * (1.0 - a);
+  } else {
+    filtered = equivalent;
+  }
+  const double rate = dt > 0.0 ? increment / dt / rate0 : 0.0;
   const double r = 1.0 + C * log(rate > 1.0 ? rate : 1.0);
-  const double p_star = p / fc;
-  double a_s = A * r, b_s = 0.0;
-  if (p_star <= 0.0)
-    a_s = (p / T + 1.0) * A * r;
-  else
-    b_s = B * r * pow(p_star, N);
-  const double base = p_star + T / fc > 1e-20 ? p_star + T / fc : 1e-20;
-  const double ef_curve = d1 * pow(base, d2);
-  const double ef = ef_min > ef_curve ? ef_min : ef_curve;
-  if (d_mu > 0.0) damage = fmin(1.0, damage + d_mu / ef);
-  const double strength = (1.0 - damage) * a_s + b_s;
-  double plastic = 0.0;
-  if (equivalent > s_max * fc) {
-    const double k = s_max * fc / equivalent;
-    plastic = (1.0 - k) * estimate;
-    damage = fmin(1.0, damage + plastic / ef);
+  const double p_star = (bulking + p_eos) / p_hel, t_star = T / p_hel;
+  const double intact = p_star + t_star > 0.0 ? p_star + t_star : 0.0;
+  const double s_i = r * s_hel * A * pow(intact, N);
+  const double s_fr = r * s_hel * B * pow(p_star > 0.0 ? p_star : 0.0, M);
+  const double ef = d2 != 0.0 ? d1 * pow(intact, d2) : d1;
+  const double s_d = s_i + damage * (s_fr - s_i);
+  if (filtered > s_d && equivalent > s_d) {
+    double k = s_d / equivalent;
+    if (damage < 1.0) {
+      const double a = equivalent * (s_fr - s_i) + s_d * 3.0 * shear * ef;
+      const double b = equivalent * (s_fr - s_i) + equivalent * 3.0 * shear * ef;
+      k = a > 0.0 ? a / b : 0.0;
+    }
+    const double plastic = equivalent / (3.0 * shear) * (1.0 - k);
+    eps_p += plastic;
+    // No strain to fracture (deep tension, or D1 0) breaks the particle
+    // at its first plastic strain.
+    const double damaged = ef > 0.0 ? fmin(1.0, damage + plastic / ef) : plastic > 0.0 ? 1.0 : damage;
     for (double& c : q.s) c *= k;
-    estimate *= k;
-    equivalent *= k;
+    if (mu > 0.0) {
+      // Bulking: the elastic energy the lost strength frees goes into
+      // pressure.
+      const double s_next = s_i + (s_fr - s_i) * damaged;
+      const double freed = (s_d * s_d - s_next * s_next) / (6.0 * shear);
+      const double root = (bulking + k1 * mu) * (bulking + k1 * mu) + 2.0 * beta * k1 * freed;
+      bulking = -k1 * mu + sqrt(root > 0.0 ? root : 0.0);
+    }
+    damage = damaged;
   }
-  if (strength * fc < equivalent) {
-    damage = fmin(1.0, damage + (equivalent - strength * fc) / (3.0 * shear * ef - A * fc * r));
-    const double k = fc * (b_s + (1.0 - damage) * a_s) / equivalent;
-    plastic += estimate * (1.0 - k);
-    for (double& c : q.s) c *= k;
-  }
-  H(1) = static_cast<float>(H(1) + plastic);
+  double p = p_eos + bulking;
+  if (damage >= 1.0 && p < 0.0) p = 0.0;
+  H(1) = static_cast<float>(eps_p);
   H(2) = static_cast<float>(equivalent);
   H(3) = static_cast<float>(damage);
-  H(4) = static_cast<float>(compaction);
-  H(5) = static_cast<float>(eps_v);
+  H(4) = static_cast<float>(bulking);
+  H(5) = static_cast<float>(filtered);
+  H(6) = static_cast<float>(eps_v);
   q.p = p;
 }
 
@@ -507,25 +387,22 @@ __global__ void kernel_sph_stress(SphDeviceArrays a, SphGroupTable g, double dt,
   for (int32_t c = 0; c < 6; ++c) q.s[c] = a.stress[6 * j + c];
   q.p = a.pressure[j];
   q.dv = a.strain[j];
-  // The metal's and the concrete's strain and spin happened over the last
-  // move; the fluid's viscous stress is a rate.
+  // The solids' strain and spin happened over the last move; the fluid's
+  // viscous stress is a rate.
   const double strained = type == sph_type_fluid ? dt : last_step;
   sph_rotation(L, strained, abc);
   sph_half_turn(q.s, abc);
-  const double trace = (L[0] + L[4] + L[8]) / 3.0;
-  q.de[0] = (L[0] - trace) * strained;
-  q.de[1] = (L[4] - trace) * strained;
-  q.de[2] = (L[8] - trace) * strained;
-  q.de[3] = (L[3] + L[1]) * strained / 2.0;
-  q.de[4] = (L[7] + L[5]) * strained / 2.0;
-  q.de[5] = (L[6] + L[2]) * strained / 2.0;
+  sph_deviatoric_increment(L, strained, q.de);
   const SphHistory H{a.history, a.count, j};
+  const SphParameters P{g.parameter[d]};
   if (type == sph_type_metal)
     sph_metal(a, g, d, H, strained, q);
   else if (type == sph_type_fluid)
-    sph_fluid_material(g, d, dt, q);
+    sph_fluid_update(P(2), P(3), P(4), dt, q);
   else if (type == sph_type_concrete)
-    sph_concrete(g, d, H, strained, q);
+    sph_concrete_update(P, H, strained, q);
+  else if (type == sph_type_ceramic)
+    sph_ceramic(g, d, H, strained, q);
   sph_half_turn(q.s, abc);
   for (int32_t c = 0; c < 6; ++c) a.stress[6 * j + c] = static_cast<float>(q.s[c]);
   a.pressure[j] = static_cast<float>(q.p);
@@ -611,7 +488,7 @@ __global__ void kernel_sph_forces(SphDeviceArrays a, SphGroupTable g, double mid
   const double xp[3] = {pp.x, pp.y, pp.z};
   SphImage maps[26];
   const bool fluid_p = g.type[dp] == sph_type_fluid;
-  const int32_t images = fluid_p ? sph_images(g, xp, a.smoothing[p], maps) : 0;
+  const int32_t images = fluid_p ? sph_images(g.box, g.mirror, xp, a.smoothing[p], maps) : 0;
   sph_neighbours(a, p, [&](int64_t q) {
     if (!sph_active(a, q)) return;
     if (images > 0 && sph_fluid(g, q) && a.density[p] != 0.0f && a.density[q] != 0.0f) {

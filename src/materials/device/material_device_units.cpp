@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "materials/device/bergstrom_boyce_unit.h"
+#include "materials/device/cable_unit.h"
 #include "materials/device/ceramic_unit.h"
 #include "materials/device/concrete_unit.h"
 #include "materials/device/creep_unit.h"
 #include "materials/device/elastic_unit.h"
+#include "materials/device/fabric_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/granular_cap_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
 #include "materials/device/hoek_brown_unit.h"
@@ -21,6 +24,7 @@
 #include "materials/device/metal_unit.h"
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/trip_unit.h"
+#include "materials/device/viscous_foam_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
@@ -55,6 +59,13 @@ void install_material_device_units() {
   install_hybrix_unit();
   // Rubber unit.
   install_bergstrom_boyce_unit();
+  // Granular cap unit.
+  install_granular_cap_unit();
+  // Fabric unit.
+  install_fabric_unit();
+  // Stretch-tensor units: cable, viscous foam.
+  install_cable_unit();
+  install_viscous_foam_unit();
 }
 
 namespace {
@@ -93,6 +104,12 @@ bool granular_curves_on_device(const double* prm) {
   return true;
 }
 
+// Whether both curves of a granular cap material (type 27) are on the
+// device.
+bool granular_cap_curves_on_device(const double* prm) {
+  return curve_on_device(prm[granular_cap::cap_curve - 1]) && curve_on_device(prm[granular_cap::cohesion - 1]);
+}
+
 }  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
@@ -101,6 +118,10 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
+  if (type == material_type_granular_cap && !granular_cap_curves_on_device(prm)) return false;
+  if (type == material_type_viscous_foam && (!curve_on_device(prm[viscous_foam::crush_curve - 1]) ||
+                                             !curve_on_device(prm[viscous_foam::viscous_curve - 1])))
+    return false;
   if (!row->damage_instances) return true;
   if (std::lround(prm[slot_damage_type - 1]) == damage_type_kes_general) return false;
   for (int32_t k = 0; k < 9; ++k)
