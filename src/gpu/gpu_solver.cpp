@@ -112,10 +112,10 @@ void gpu_element_kinematics(int32_t family, int32_t* fail, double* coords, doubl
 
 void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* rotation, double* stiffness,
                         double* mat_parm, double* eos_parm, float* damage, int32_t thermal, int32_t damage_output,
-                        double time_step, double sim_time, const int32_t* eos_types) {
+                        double time_step, double sim_time, const int32_t* eos_types, double* notice) {
   KESTOVA_SOLVER_OR_RETURN;
   solver->element_stress(family, {fail, stress, rotation, stiffness, mat_parm, eos_parm, damage, thermal,
-                                  damage_output, time_step, sim_time, eos_types});
+                                  damage_output, time_step, sim_time, eos_types, notice});
 }
 
 void gpu_element_forces(int32_t family, double* stress, double* strain, double* defgrad, double* rotation,

@@ -49,12 +49,14 @@ void gpu_create_particles(int32_t first, int32_t second, int32_t third, double f
 void gpu_solver_setup();
 
 // ---- element jobs of one step
+// gpu_element_stress: `notice`, one value a point of the family or null,
+// receives each point's notice of its unit (StressParam::notice).
 void gpu_element_kinematics(int32_t family, int32_t* fail, double* coords, double* elem_size, double* jacobian_inv,
                             double* volume, double* strain_inc, double* history);
 void gpu_element_stress(int32_t family, int32_t* fail, double* stress, double* rotation, double* stiffness,
                         double* mat_parm, double* eos_parm, float* damage, int32_t thermal, int32_t damage_output,
                         double time_step, double sim_time,
-                        const int32_t* eos_types = nullptr);
+                        const int32_t* eos_types = nullptr, double* notice = nullptr);
 // The default bulk viscosity of the family's points, formed by the devices
 // in the force job (the host's arrays of the whole family; null terms: the
 // model carries none): `terms` three a element (density, wave speed,

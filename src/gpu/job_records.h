@@ -76,6 +76,9 @@ struct StressParam {
   // The equation-of-state type of each equation of state (eos_id - 1), not
   // moved; null while the run has none.
   const int32_t* eos_types = nullptr;
+  // 1 per point: each point's notice of its unit (the residual of an
+  // unconverged sheet-forming return, 0 none); null: the caller takes none.
+  double* notice = nullptr;
 };
 
 // Internal force job of one family.

@@ -90,6 +90,10 @@ struct MaterialGroupArrays {
   float* ip_damage = nullptr;
   float* ip_plastic_strain = nullptr;
   float* elem_value = nullptr;        // regularization factor per element
+  // Host, 1 per point: where a unit that reports points (the sheet-forming
+  // unit's unconverged returns) leaves each point's value, 0 for none; null
+  // when the job takes none.
+  double* notice = nullptr;
 };
 
 // A unit's host driver: queues the group's material work on the stream and

@@ -56,6 +56,7 @@ void GpuSolver::element_stress(int32_t family, const StressParam& record) {
     copy.rotation = moved(copy.rotation, 9 * e);
     copy.stiffness = moved(copy.stiffness, 6 * d);
     copy.damage = moved(copy.damage, e);
+    copy.notice = moved(copy.notice, e);
     workers[i]->enqueue([object, copy] { return object->stress_job(copy); });
   }
   for (int64_t i = 0; i < element_gpu_count; ++i) workers[static_cast<size_t>(i)]->wait_idle();

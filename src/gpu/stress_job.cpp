@@ -209,6 +209,7 @@ MaterialGroupArrays material_group_arrays(const StressJobArrays& a, const Stress
   r.ip_damage = advanced(a.ip_damage, p);
   r.ip_plastic_strain = advanced(a.ip_plastic_strain, p);
   r.elem_value = advanced(a.elem_value, e);
+  r.notice = advanced(record.notice, p);
   return r;
 }
 

@@ -21,11 +21,14 @@ namespace {
 // inverse look-up of an analytic hardening function.
 constexpr int32_t plastic_strain_variable = 150 + cell_epsp;
 
-// Parameter k, or its curve over the plastic strain when it has one.
-double over_strain(const double* prm, int32_t k, double ep) {
-  const int32_t curve = rounded(slot(prm, forming_r::xi_curve + (k - forming_r::xi)));
-  return curve != 0 ? load_curve_value(curve, ep) : slot(prm, k);
-}
+// The host's curve table: tabulated curves and functions of the plastic
+// strain.
+struct HostCurves {
+  double value(int32_t record, double x) const { return load_curve_value(record, x); }
+  void inverse(int32_t record, double v, double& slope, double& abscissa, double step) const {
+    curve_inverse(record, v, slope, abscissa, step, plastic_strain_variable);
+  }
+};
 
 double normalise(double v[3]) {
   const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -101,112 +104,30 @@ void material_axes(const double* prm, double* axes, int32_t elem, int32_t ip, in
 
 double forming_r_return(double* xi, double& q, double g, double l, double sy, double h, double r00,
                         double r45, double r90, int32_t& passes, double& error) {
-  double dep = 0.0, y_current = l * sy;
-  const double w = 3.0 / (1.0 + 2.0 * r45);
-  passes = 0;
-  error = 0.0;
-  while (passes < forming_r_max_passes) {
-    ++passes;
-    const double s = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    double u = 0.0, v = 0.0;
-    if (s != 0.0) {
-      u = std::max(0.0, xi[1] * xi[1] / s - 1.0 / 6.0) * xi[1] * (r90 - 1.0) / (r90 + 1.0);
-      v = std::max(0.0, xi[0] * xi[0] / s - 1.0 / 6.0) * xi[0] * (r00 - 1.0) / (r00 + 1.0);
-    }
-    const double n[6] = {w * (xi[0] - u), w * (xi[1] - v), w * (xi[2] + u + v),
-                         xi[3],           xi[4],           xi[5]};
-    const double n_eq = von_mises_of(n);
-    const double contraction = xi[0] * n[0] + xi[1] * n[1] + xi[2] * n[2] +
-                               2.0 * (xi[3] * n[3] + xi[4] * n[4] + xi[5] * n[5]);
-    const double y = (q - y_current) / (1.5 / q * contraction + l * n_eq * h / (3.0 * g));
-    dep += n_eq * y / (3.0 * g);
-    for (int i = 0; i < 6; ++i) xi[i] -= y * n[i];
-    q = von_mises_of(xi);
-    y_current = l * (sy + dep * h);
-    error = std::fabs(q / y_current - 1.0);
-    if (error <= 1e-5) break;
-  }
-  return dep;
+  return forming_r::return_in_axes(xi, q, g, l, sy, h, r00, r45, r90, passes, error);
 }
 
 void mat_forming_R(const double* eps, const double* deps, double* sig, int32_t& fail, double* his,
                    const double* prm, int32_t elem, int32_t ip) {
-  const double g = slot(prm, slot_shear_modulus), k = slot(prm, slot_bulk_modulus);
-  forming_r::History hs(his);
-  double ep = hs.ep, sy = hs.yield, d = hs.damage;
-  double* alpha = hs.back;
-  const double* axes = hs.axes;
   EvaluationContext& context = evaluation_context();
-  context.cell[cell_epsp] = ep;
-  context.cell[cell_sigy0] = sy;
-  double xi_k = std::clamp(over_strain(prm, forming_r::xi, ep), 0.0, 1.0);
-  const double r00 = over_strain(prm, forming_r::r00, ep),
-               r45 = over_strain(prm, forming_r::r45, ep),
-               r90 = over_strain(prm, forming_r::r90, ep);
-  const double ev = eps[0] + eps[1] + eps[2];
-  double p = -k * ev;
-  double xi[6];
-  deviatoric_trial(sig, deps, g, xi);
-  for (int i = 0; i < 6; ++i) xi[i] -= alpha[i];
-  double q = von_mises_of(xi);
-  double l = 1.0;
-  const double s0 = slot(prm, forming_r::s0), s1 = slot(prm, forming_r::s1);
-  if (s1 != 0.0 && d >= s0) {
-    const double m = std::min(1.0, (d - s0) / (1.0 - s0));
-    l = 1.0 + (s1 - 1.0) * m;
-    xi_k = m;
-  }
-  double dep = 0.0;
-  if (q > l * sy) {
-    const int32_t curve = rounded(slot(prm, forming_r::curve));
-    double h = 0.0;
-    if (rounded(slot(prm, forming_r::xi_curve)) != 0 || xi_k != 0.0) {
-      double on_surface[6];
-      for (int i = 0; i < 6; ++i) on_surface[i] = xi[i] * sy / q + alpha[i];
-      double abscissa = 0.0;
-      curve_inverse(curve, von_mises_of(on_surface), h, abscissa, 0.01, plastic_strain_variable);
-    } else {
-      sy = load_curve_value(curve, ep);
-      h = (load_curve_value(curve, ep + 0.001) - sy) / 0.001;
-    }
-    double local[6];
-    rotate_sym_tensor(xi, axes, local, 1);
-    int32_t passes = 0;
-    double error = 0.0;
-    dep = forming_r_return(local, q, g, l, sy, h, r00, r45, r90, passes, error);
-    if (error > 1e-5) {
+  context.cell[cell_epsp] = his[forming_r::his_ep];
+  context.cell[cell_sigy0] = his[forming_r::his_yield];
+  const forming_r::PointResult r = forming_r::point_update(
+      forming_r::point_constants(prm), eps, deps, sig, his, HostCurves{},
+      [prm](double& d, double& state, const double* s, double& equivalent, double p, const double* e,
+            double plastic_strain, double increment, double& rate, double temperature, double ev,
+            const double* axes) {
+        material_damage(prm, d, state, s, equivalent, p, e, plastic_strain, increment, rate, temperature, ev,
+                        axes);
+      });
+  if (r.residual != 0.0) {
 #pragma omp critical(material_console)
-      {
-        std::printf(" Bad convergence in mat_forming_R: %d %d %g\n", elem, ip, error);
-        std::fflush(stdout);
-      }
+    {
+      std::printf(" Bad convergence in mat_forming_R: %d %d %g\n", elem, ip, r.residual);
+      std::fflush(stdout);
     }
-    sy += (1.0 - xi_k) * dep * h;
-    rotate_sym_tensor(local, axes, xi, 0);
-    ep += dep;
   }
-  if (xi_k != 0.0) {
-    const double qx = von_mises_of(xi);
-    if (qx > sy)
-      for (int i = 0; i < 6; ++i) alpha[i] += xi_k * (qx - sy) / qx * xi[i];
-  }
-  double s[6];
-  for (int i = 0; i < 6; ++i) s[i] = xi[i] + alpha[i];
-  const int32_t erosion = rounded(slot(prm, slot_erosion_flag));
-  if (rounded(slot(prm, slot_damage_type)) != 0 && (d < 1.0 || erosion >= 2)) {
-    double equivalent = von_mises_of(s), rate = 0.0;
-    material_damage(prm, d, hs.damage2, s, equivalent, p, eps, ep, dep, rate, 0.0, ev, axes);
-  }
-  if (d >= 1.0 && erosion <= 1) {
-    for (double& x : s) x = 0.0;
-    p = failed_point_pressure(p);
-    if (erosion == 1) ++fail;
-  }
-  store_stress(s, p, sig);
-  hs.ep = ep;
-  hs.yield = sy;
-  hs.damage = d;
-  hs.yield_output = sy;
+  if (r.failed) ++fail;
 }
 
 void init_mat_forming_r(double* prm, double* his, int32_t elem, int32_t ip, int32_t fam) {

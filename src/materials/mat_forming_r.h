@@ -9,23 +9,9 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_forming_r_point.h"
 
 namespace forming_r {
-
-// Parameter slots (1 to 4: density, Young's modulus, Poisson's ratio,
-// damage property).
-inline constexpr int32_t curve = 7;               // hardening curve (record index after the report)
-inline constexpr int32_t xi = 8;                  // share of kinematic hardening
-inline constexpr int32_t r00 = 9, r45 = 10, r90 = 11;  // Lankford coefficients
-inline constexpr int32_t s0 = 12;                 // damage at which softening begins
-inline constexpr int32_t s1 = 13;                 // stress factor at full damage (0: off)
-inline constexpr int32_t coordinate_system = 14;  // of the material axes, read at set-up
-inline constexpr int32_t axes_option = 15;        // 0: hexahedra take their axes from their faces
-inline constexpr int32_t back = 17;               // initial back stress, slots 17 to 19
-// The curve records of xi, R00, R45 and R90 over the plastic strain (slots
-// 24 to 27, in that order; 0 none): the report sets them from the
-// function references of those fields.
-inline constexpr int32_t xi_curve = 24;
 
 // The history words of a point.
 struct History {
@@ -83,7 +69,7 @@ inline constexpr MaterialFieldTable fields = field_rows;
 }  // namespace forming_r
 
 // Passes of the return in material axes before it reports bad convergence.
-inline constexpr int32_t forming_r_max_passes = 10;
+inline constexpr int32_t forming_r_max_passes = forming_r::max_passes;
 
 // The return in material axes of the relative stress xi (material axes,
 // tensor shears) with equivalent q to the yield stress l (sy + dep h): the

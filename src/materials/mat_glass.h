@@ -8,18 +8,9 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_glass_point.h"
 
 namespace glass {
-
-// Parameter slots (1 to 3: density, Young's modulus, Poisson's ratio; the
-// report puts the brittle damage model that tracks the flaws in slots 80
-// to 85).
-inline constexpr int32_t c = 7;       // viscosity (0 or less: none)
-inline constexpr int32_t c_dec = 8;   // decay time of the viscous stress
-inline constexpr int32_t sig_c = 9;   // critical principal stress
-inline constexpr int32_t k_c = 10;    // fracture toughness
-inline constexpr int32_t t_c = 11;    // time scale of the damage growth (0: damage jumps)
-inline constexpr int32_t a_c = 12;    // exponent of the damage growth
 
 // The history words of a point.
 struct History {

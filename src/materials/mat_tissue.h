@@ -10,22 +10,9 @@
 
 #include "materials/material_common.h"
 #include "materials/material_fields.h"
+#include "materials/mat_tissue_point.h"
 
 namespace tissue {
-
-// Parameter slots.
-inline constexpr int32_t mu = 2;         // shear modulus of the ground matrix
-inline constexpr int32_t zeta = 7;       // dispersion of the fibre directions
-inline constexpr int32_t f = 8;          // share of the dispersion in the plane of a and b
-inline constexpr int32_t kappa = 9;      // bulk parameter
-inline constexpr int32_t law = 15;       // fibre law: 1 crimped, else exponential
-inline constexpr int32_t k1 = 16;        // exponential k1; crimped: the amplitude ratio v
-inline constexpr int32_t k2 = 17;        // exponential k2; crimped: the crimp ratio w0
-inline constexpr int32_t ef = 18;        // fibre modulus of the crimped law
-inline constexpr int32_t families = 19;  // 2: two fibre families, else one
-inline constexpr int32_t theta = 20;     // half-angle between the two families
-inline constexpr int32_t stiffness = 21; // 1: the time-step estimate from the fibre laws
-inline constexpr int32_t texture = 23;   // 1: weights from the initial direction lengths
 
 // The history words of a point (T is double or const double).
 template <class T>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "elements/activation_records.h"
@@ -403,6 +404,33 @@ void run_script_group(const GroupData& g, int32_t count) {
   }
 }
 
+// The notices of the device units of a family (one value a point: the
+// residual of a sheet-forming return left unconverged, 0 none), kept from
+// step to step; null while no material of the model is of type 33.
+double* device_notices(int32_t family) {
+  static std::vector<double> notices[10];
+  bool any = false;
+  for (int32_t m = 1; m <= n_materials && !any; ++m) any = ia[ip_mat_type + m - 1] == material_type_forming_r;
+  if (!any) return nullptr;
+  std::vector<double>& v = notices[family];
+  v.resize(static_cast<size_t>(element_count[family]) * static_cast<size_t>(points_per_element[family]), 0.0);
+  return v.data();
+}
+
+// The host's line for each point a device left with a notice, in element
+// order, as the host's update prints it.
+void print_device_notices(int32_t family, double* notices) {
+  const int32_t p = points_per_element[family];
+  for (int32_t e = 1; e <= element_count[family]; ++e)
+    for (int32_t k = 1; k <= p; ++k) {
+      double& residual = notices[static_cast<int64_t>(e - 1) * p + k - 1];
+      if (residual == 0.0) continue;
+      std::printf(" Bad convergence in mat_forming_R: %d %d %g\n", e, k, residual);
+      std::fflush(stdout);
+      residual = 0.0;
+    }
+}
+
 }  // namespace
 
 int32_t group_first_element(int32_t family, int32_t group) {
@@ -427,9 +455,11 @@ void stress_update_cpu() {
       continue;
     }
     const FamilySegments& s = family_segments[f];
+    double* notices = device_notices(f);
     gpu_element_stress(f, ia + *s.fail, ra + *s.stress, ra + *s.rmat, ra + *s.stiffness, &ra[ip_mat_parm],
                        &ra[ip_eos_parm], sa + *s.gpu_dmg, thermal_active, gpu_damage_copy, time_step, sim_time,
-                       n_eos > 0 ? ia + ip_eos_type : nullptr);
+                       n_eos > 0 ? ia + ip_eos_type : nullptr, notices);
+    if (notices != nullptr) print_device_notices(f, notices);
     // The devices' erosion checks (geometric and volumetric strain, a
     // collapsed point, a strain increment out of bounds) and their units'
     // material failure leave their codes in the returned flags: each element

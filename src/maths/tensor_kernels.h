@@ -140,7 +140,7 @@ KESTOVA_HOST_DEVICE inline void symmetric_eigenvectors(const double s[6], const 
 
 // B = inverse of A, det = determinant of A (first-row expansion). A and B may
 // be the same array.
-inline void inverse_3x3(const double* a, double* b, double& det) {
+KESTOVA_HOST_DEVICE inline void inverse_3x3(const double* a, double* b, double& det) {
   const double a11 = a[0], a21 = a[1], a31 = a[2];
   const double a12 = a[3], a22 = a[4], a32 = a[5];
   const double a13 = a[6], a23 = a[7], a33 = a[8];

@@ -108,7 +108,7 @@ KESTOVA_HOST_DEVICE inline void rotated_components(const double s[6], const doub
 
 // T = R^T S R (flag 1) or R S R^T; T33 from the preserved trace. T may be S.
 // Inline: the element kernels call it at every point.
-inline void rotate_sym_tensor(const double s[6], const double r[9], double t[6], int32_t flag) {
+KESTOVA_HOST_DEVICE inline void rotate_sym_tensor(const double s[6], const double r[9], double t[6], int32_t flag) {
   vector_detail::rotated_components(s, r, flag, false, t);
 }
 

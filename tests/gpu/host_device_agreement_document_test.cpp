@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gpu/material_units.h"
 #include "materials/device/material_device_units.h"
@@ -38,6 +39,10 @@ TEST(HostDeviceAgreementDocument, NamesEveryTypeWithADeviceUnit) {
   text << in.rdbuf();
   ASSERT_NE(text.str().find("\n## Types"), std::string::npos);
   const std::map<int, std::string> rows = type_rows(text.str());
+  // The rows as they were, put back at the end: later tests of the same
+  // process expect types without a row.
+  std::vector<const MaterialUnitRow*> before;
+  for (int32_t type = 0; type < material_unit_table_size; ++type) before.push_back(material_unit_row(type));
   install_material_device_units();
   int units = 0;
   for (int32_t type = 1; type <= max_material_type; ++type) {
@@ -50,6 +55,8 @@ TEST(HostDeviceAgreementDocument, NamesEveryTypeWithADeviceUnit) {
       EXPECT_EQ(row->second, material_type_table[type].report_name) << "type " << type;
     }
   }
+  for (int32_t type = 0; type < material_unit_table_size; ++type)
+    set_material_unit_row(type, before[static_cast<size_t>(type)]);
   EXPECT_GE(units, 21) << "the units installed";
   // A row names a type the table knows.
   for (const auto& [type, name] : rows) {

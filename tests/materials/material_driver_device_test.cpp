@@ -83,7 +83,10 @@ std::vector<UnitCase> unit_cases() {
                // Fabric unit.
                {"fabric", 44, 1e-9},
                // Stretch-tensor units.
-               {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9}};
+               {"cable", 35, 1e-9},              {"viscous foam", 45, 1e-9},
+               // Tissue, sheet forming and glass units.
+               {"tissue dispersed", 30, 1e-9},  {"sheet forming", 33, 1e-3},
+               {"glass", 47, 1e-9}};
   for (const auto& t : types) {
     double range = 0.01;
     for (verification::Case& c : verification::all_cases())

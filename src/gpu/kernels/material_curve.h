@@ -35,15 +35,6 @@ KESTOVA_HOST_DEVICE inline double device_curve_lookup(const int32_t* curve_head,
   return y1 * phi + y0 * (1.0 - phi);
 }
 
-// The slice's tabulated curves as a point function of a material reads
-// them: value(record, x), records counted from 1.
-struct DeviceCurveTables {
-  const int32_t* head;
-  const double* points;
-  KESTOVA_HOST_DEVICE double value(int32_t record, double x) const {
-    return device_curve_lookup(head, points, record - 1, x);
-  }
-};
 
 // The abscissa at which tabulated curve c (zero-based) reaches the value v,
 // and the slope there: the pairs searched on their ordinates (a rising curve
@@ -62,3 +53,18 @@ KESTOVA_HOST_DEVICE inline void device_curve_inverse(const int32_t* curve_head, 
   abscissa = (1.0 - t) * x0 + t * x1;
   slope = (y1 - y0) / (x1 - x0);
 }
+
+// The slice's tabulated curves as a point function of a material reads
+// them: value(record, x) and inverse(record, v, slope, abscissa, step) (the
+// march step of a function's inverse is not needed here), records counted
+// from 1.
+struct DeviceCurveTables {
+  const int32_t* head;
+  const double* points;
+  KESTOVA_HOST_DEVICE double value(int32_t record, double x) const {
+    return device_curve_lookup(head, points, record - 1, x);
+  }
+  KESTOVA_HOST_DEVICE void inverse(int32_t record, double v, double& slope, double& abscissa, double) const {
+    device_curve_inverse(head, points, record - 1, v, slope, abscissa);
+  }
+};

@@ -11,6 +11,8 @@
 #include "materials/device/elastic_unit.h"
 #include "materials/device/fabric_unit.h"
 #include "materials/device/foam_unit.h"
+#include "materials/device/forming_r_unit.h"
+#include "materials/device/glass_unit.h"
 #include "materials/device/granular_cap_unit.h"
 #include "materials/device/granular_unit.h"
 #include "materials/device/hjc_concrete_unit.h"
@@ -25,6 +27,7 @@
 #include "materials/device/mooney_rivlin_unit.h"
 #include "materials/device/trip_unit.h"
 #include "materials/device/viscous_foam_unit.h"
+#include "materials/device/tissue_unit.h"
 #include "materials/device/visco_plastic_unit.h"
 #include "materials/device/zerilli_armstrong_unit.h"
 #include "numerics/curves/curve_table.h"
@@ -66,6 +69,10 @@ void install_material_device_units() {
   // Stretch-tensor units: cable, viscous foam.
   install_cable_unit();
   install_viscous_foam_unit();
+  // Tissue, sheet forming and glass units.
+  install_tissue_unit();
+  install_forming_r_unit();
+  install_glass_unit();
 }
 
 namespace {
@@ -110,6 +117,16 @@ bool granular_cap_curves_on_device(const double* prm) {
   return curve_on_device(prm[granular_cap::cap_curve - 1]) && curve_on_device(prm[granular_cap::cohesion - 1]);
 }
 
+// Whether every curve of a sheet-forming material (type 33) is on the
+// device: the hardening curve and those of xi and the Lankford
+// coefficients.
+bool forming_r_curves_on_device(const double* prm) {
+  if (!curve_on_device(prm[forming_r::curve - 1])) return false;
+  for (int32_t k = 0; k < 4; ++k)
+    if (!curve_on_device(prm[forming_r::xi_curve - 1 + k])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool device_unit_takes_material(int32_t type, const double* prm) {
@@ -118,6 +135,7 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
   if (type == material_type_trip && !trip_curves_on_device(prm)) return false;
   if (type == material_type_granular && !granular_curves_on_device(prm)) return false;
   if (type == material_type_hjc_concrete && !curve_on_device(prm[hjc::curve - 1])) return false;
+  if (type == material_type_forming_r && !forming_r_curves_on_device(prm)) return false;
   if (type == material_type_granular_cap && !granular_cap_curves_on_device(prm)) return false;
   if (type == material_type_viscous_foam && (!curve_on_device(prm[viscous_foam::crush_curve - 1]) ||
                                              !curve_on_device(prm[viscous_foam::viscous_curve - 1])))
@@ -138,6 +156,8 @@ bool device_unit_takes_material(int32_t type, const double* prm) {
 }
 
 bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family) {
+  // The glass's node splitting works on the host's point data every step.
+  if (type == material_type_glass) return false;
   if (type == material_type_foam && prm[foam::damping - 1] != 0.0) return family == family_hexc;
   return true;
 }

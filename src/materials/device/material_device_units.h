@@ -24,5 +24,7 @@ bool device_unit_takes_material(int32_t type, const double* prm);
 // parameter block prm in elements of family `family`: the foam's damping
 // stress needs the element size, which the devices hold for the cubic
 // hexahedron only; a damped foam in another family keeps the stresses on
-// the host.
+// the host. A glass (type 47) keeps its stresses on the host in any
+// family: its fracture by node splitting reads and writes the points'
+// damage, stresses and history on the host every step.
 bool device_unit_takes_material_in_family(int32_t type, const double* prm, int32_t family);
