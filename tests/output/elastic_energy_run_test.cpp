@@ -73,4 +73,41 @@ TEST_F(ElasticEnergyColumn, AFullyDamagedCeramicThatSpreadsStoresNothing) {
   EXPECT_GT(rows.back()[2], 0.3 * given) << "the crush took its share as plastic work";
 }
 
+// A viscous foam cube squeezed along x (0.5 J of kinetic energy, about half
+// taken by the squeeze) in steps long against its relaxation time: the
+// viscous work booked is what the viscous stress does, so the elastic
+// energy left over stays at or above zero and neither column exceeds what
+// the squeeze gave (the end-of-step viscous stress once booked 0.30 J of
+// the 0.25 J and left -0.064 J elastic).
+TEST_F(ElasticEnergyColumn, ASqueezedViscousFoamKeepsBothColumnsWithinTheSqueeze) {
+  std::string deck = read(fs::path(KESTOVA_DECKS) / "thermal" / "zerilli_armstrong_heating.k");
+  deck = replaced_once(deck,
+                       "*MAT_ZA\n\"za\"\n2, 8960, 1.2e11, 0.34, 0, 4, 0, 0\n"
+                       "4.6e7, 5e3, 0, 8.9e8, 0.5, 0, 0, 0\n0.001, 1e-5, 0.002, 1e-4, 0\n",
+                       "*MAT_VISCOUS_FOAM\n\"foam\"\n2, 50.0, 20e6, 0.2, 0, 0, 0, 0\n"
+                       "0.6, 71, 72, 1e-5, 0.5e6, 1.0, 0.05, 2e5\n"
+                       "*CURVE\n71\n0.0, 1e6\n1.0, 3e6\n*CURVE\n72\n0.0, 0.0\n1000.0, 1e5\n");
+  deck = replaced_once(deck, "-5000.0, 0.0, 0.0", "-20000.0, 0.0, 0.0");
+  deck = replaced_once(deck, "*TIME\n   2.0e-6, 0.7\n", "*TIME\n   1.3e-4, 0.7\n");
+  deck = replaced_once(deck, "*OUTPUT\n   1.0e-6, 2.0e-7, 1.0\n", "*OUTPUT\n   1.0e-6, 1.0e-6, 1.0\n");
+  write("foam.k", deck);
+  const RunResult r = run({"i=foam.k", "o=out/"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto rows = number_rows(read(folder_ / "out" / "energy.out"));
+  ASSERT_GT(rows.size(), 20u);
+  // Columns: 1 elastic, 2 plastic and viscous work, 7 kinetic energy of the
+  // deformable bodies, the last the balance.
+  const double given = rows.front()[7];
+  ASSERT_NEAR(given, 0.5, 1e-3);
+  for (const std::vector<double>& row : rows) {
+    SCOPED_TRACE(row[0]);
+    const double squeeze = given - row[7];
+    EXPECT_GE(row[1], 0.0) << "elastic energy";
+    EXPECT_GE(row[2], 0.0) << "plastic and viscous work";
+    EXPECT_LE(row[2], squeeze + 0.02 * given) << "no more work than the squeeze gave";
+    EXPECT_NEAR(row.back(), rows.front().back(), 0.02 * given) << "balance";
+  }
+  EXPECT_GT(rows.back()[2], 0.1) << "the crush and the viscous stress take most of the squeeze";
+}
+
 }  // namespace elastic_energy_run_test
