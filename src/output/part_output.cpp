@@ -25,10 +25,14 @@
 #include "loads/cone_contact.h"
 #include "materials/mat_concrete_cap.h"
 #include "materials/mat_ceramic_point.h"
+#include "materials/mat_eight_chain_point.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_fabric_point.h"
 #include "materials/mat_hjc_concrete_point.h"
+#include "materials/mat_hybrix_point.h"
 #include "materials/mat_jh_ceramic_point.h"
 #include "materials/mat_lee_tarver.h"
+#include "materials/mat_multilayer_point.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/mat_porous_foam.h"
 #include "materials/material_common.h"
@@ -1338,7 +1342,7 @@ double element_elastic_energy(int32_t element, int32_t family) {
         sum += V * 0.5 * w;
         break;
       }
-      case material_type_multilayer: sum += V * h(ip, 11); break;
+      case material_type_multilayer: sum += V * h(ip, multilayer::his_energy + 1); break;
       case material_type_mooney_rivlin: sum += ei - V * h(ip, 61); break;
       case material_type_tissue:
       case material_type_cable: sum += ei; break;
@@ -1357,9 +1361,9 @@ double element_elastic_energy(int32_t element, int32_t family) {
         sum += V * (p * p / (2.0 * k2) + Q / G);
         break;
       }
-      case material_type_bergstrom_boyce: sum += h(ip, 6); break;
-      case material_type_hybrix: sum += ei - h(ip, 10); break;
-      case material_type_fabric: sum += ei - h(ip, 2); break;
+      case material_type_bergstrom_boyce: sum += h(ip, bergstrom_boyce::his_energy + 1); break;
+      case material_type_hybrix: sum += ei - h(ip, hybrix::his_released + 1); break;
+      case material_type_fabric: sum += ei - h(ip, fabric::his_dissipated + 1); break;
       case material_type_viscous_foam: {
         double words[7] = {};
         element_ip_history_copy(e, f, ip, 1, 7, words);
