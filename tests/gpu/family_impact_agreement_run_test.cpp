@@ -49,15 +49,19 @@ struct ImpactDeck {
   // keep their spin within round-off (3e-7 rad/s).
   const char* spin;
   const char* stress;
+  double strike;  // the strike speed (m/s)
 };
 
 void PrintTo(const ImpactDeck& d, std::ostream* os) { *os << d.deck; }
 
 const ImpactDeck impact_decks[] = {
-    {"geo_impact.k", {1, 2, 3, 4, 6, 7, 8, 9}, {}, "2", "4e5"},
-    {"geo_impact_failure.k", {1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4, 6, 7, 8, 9}, "2", "4e5"},
-    {"soft_impact.k", {1, 2, 4, 5, 6, 7}, {}, "1e-5", ""},
-    {"soft_impact_failure.k", {1, 2, 4, 5, 6, 7}, {2}, "1e-5", ""},
+    {"geo_impact.k", {1, 2, 3, 4, 6, 7, 8, 9}, {}, "2", "4e5", 100.0},
+    {"geo_impact_failure.k", {1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4, 6, 7, 8, 9}, "2", "4e5", 100.0},
+    {"soft_impact.k", {1, 2, 4, 5, 6, 7}, {}, "1e-5", "", 10.0},
+    {"soft_impact_failure.k", {1, 2, 4, 5, 6, 7}, {2}, "1e-5", "", 10.0},
+    {"bergstrom_boyce_impact.k", {3}, {}, "1e-5", "", 10.0},
+    {"aniso_impact.k", {1, 2, 3, 4}, {}, "1e-5", "", 10.0},
+    {"aniso_impact_failure.k", {1, 2, 3, 4}, {1, 2, 3}, "1e-5", "", 10.0},
 };
 
 class FamilyImpactAgreement : public host_device_agreement::AgreementRun,
@@ -88,7 +92,7 @@ TEST_P(FamilyImpactAgreement, HostAndOneDeviceAgree) {
     if (part >= 1 && part <= 9) last[static_cast<size_t>(part)] = row;
   }
   // "part.out" fields: mass 3, velocity in z 14.
-  const double strike = std::string(d.deck).rfind("soft", 0) == 0 ? 10.0 : 100.0;
+  const double strike = d.strike;
   for (int part : d.parts) {
     const auto& row = last[static_cast<size_t>(part)];
     ASSERT_FALSE(row.empty()) << "part " << part;
