@@ -220,7 +220,8 @@ void apply_contact_step_sums(const ContactStepEffects& effects) {
   for (const ContactStepEffects::PairForce& pair : effects.pairs) {
     const int32_t d = pair.definition, f = pair.face, c = pair.candidate;
     for (int i = 0; i < 3; ++i) contact_rdat(d, contact_rword::force + i) += std::abs(pair.force[i]);
-    contact_rdat(d, contact_rword::elastic_energy) += pair.elastic_energy;
+    contact_rdat(d, contact_rword::elastic_energy) += pair.elastic_energy + pair.spring_work;
+    contact_rdat(d, contact_rword::spring_work) += pair.spring_work;
     contact_rdat(d, contact_rword::step_friction_work) += pair.friction_work;
     contact_rdat(d, contact_rword::step_damping_work) += pair.damping_work;
     double& deepest = contact_rdat(d, contact_rword::max_penetration);
@@ -433,7 +434,15 @@ int32_t evaluate_contact_pair(const ContactParameters& parameters, int32_t p, in
   for (int i = 0; i < 3; ++i) pair.force[i] = force[i];
   pair.normal_force = normal_force;
   pair.friction_force = friction_force;
-  pair.elastic_energy = 0.5 * (ratio * friction_force * stretch + (static_cast<double>(pene) - offset) * normal_force);
+  pair.elastic_energy = 0.5 * ratio * friction_force * stretch;  // the friction spring's
+  // The normal spring's energy is the work its force does along the
+  // central differences' displacements: the force at t along half the last
+  // step's relative displacement here, along half the step's own once the
+  // nodes have moved (book_contact_damping_of_step). A spring stored at
+  // the start of the run starts with its energy.
+  pair.spring_work = sim_time == 0.0 ? 0.5 * (static_cast<double>(pene) - offset) * normal_force
+                                     : -0.5 * normal_force * vn * dt;
+  for (int i = 0; i < 3; ++i) pair.spring_force[i] = -normal_force * n[i];
   pair.friction_work = (1.0 - ratio) * friction_force * stretch;
   pair.damping_work = 0.5 * speed_n * damping_force * dt;
   for (int i = 0; i < 3; ++i) pair.damping_force[i] = damping_force * v_n[i];

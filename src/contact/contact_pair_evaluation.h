@@ -95,6 +95,9 @@ struct ContactStepEffects {
     // step's own displacement once the nodes have moved
     // (book_contact_damping_of_step in contact_point_search.h).
     double damping_work, damping_force[3];
+    // Work of the normal spring along half the last step's relative
+    // displacement, and its force on the candidate's side.
+    double spring_work, spring_force[3];
     int32_t parent_face, parent_candidate;
     double step_face, step_candidate, weight;
     double g, normal[3];  // penetration and the candidate's push direction

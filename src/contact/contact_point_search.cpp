@@ -22,6 +22,7 @@
 #include "database/model_counts.h"
 #include "model/run_controls.h"
 #include "state/mesh_counts.h"
+#include "state/nodal_state.h"
 #include "maths/vector_routines.h"
 #include "report/input_errors.h"
 #include "state/run_control.h"
@@ -156,6 +157,8 @@ void reset_step_results_shared() {
                       contact_rword::elastic_energy, contact_rword::max_penetration, contact_rword::largest_offset,
                       contact_rword::step_friction_work, contact_rword::step_damping_work})
       contact_rdat(d, w) = 0.0;
+    // The normal springs' energy is the work their forces have done so far.
+    contact_rdat(d, contact_rword::elastic_energy) = contact_rdat(d, contact_rword::spring_work);
     contact_idat(d, contact_iword::deepest_node) = 0;
   }
 #pragma omp for schedule(static) nowait
@@ -619,33 +622,36 @@ bool book_contact_damping_of_step() {
   blocks_to_book = 0;
   int64_t pairs = 0;
   for (int32_t b = 0; b < blocks; ++b) pairs += static_cast<int64_t>(block_effects[b].pairs.size());
-  if (pairs == 0) return false;
   // Each pair's share into its record (the team), then the shares into the
   // definitions' totals in block and pair order (one thread): the same sums
   // on any team.
   const int32_t team = team_size(pairs, damping_ns_per_pair);
+  // The velocity update turns the force at t into the kick of its own
+  // step, (dt_old + dt) / 2: half a step in the first step of a run. The
+  // step-centred kinetic energy sees the force along that share of the
+  // step's displacement.
+  const double half = time_step > 0.0 ? 0.5 * velocity_time_step / time_step : 0.5;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
   for (int32_t b = 0; b < blocks; ++b) {
     ContactStepEffects& effects = block_effects[b];
     for (ContactStepEffects::PairForce& pair : effects.pairs) {
       const double* f = pair.damping_force;
-      if (f[0] == 0.0 && f[1] == 0.0 && f[2] == 0.0) {
-        pair.damping_work = 0.0;
-        continue;
-      }
+      const double* s = pair.spring_force;
       const double* shape = &effects.shapes[pair.first_shape];
       double own[3], other[3];
       side_displacement(pair.parent_face, pair.nodes_face, shape, own);
       side_displacement(pair.parent_candidate, pair.nodes_candidate, shape + pair.nodes_face, other);
-      pair.damping_work = 0.5 * (f[0] * (own[0] - other[0]) + f[1] * (own[1] - other[1]) + f[2] * (own[2] - other[2]));
+      double relative[3];
+      for (int i = 0; i < 3; ++i) relative[i] = own[i] - other[i];
+      pair.damping_work = half * (f[0] * relative[0] + f[1] * relative[1] + f[2] * relative[2]);
+      pair.spring_work = half * (s[0] * relative[0] + s[1] * relative[1] + s[2] * relative[2]);
     }
   }
-  bool booked = false;
   for (int32_t b = 0; b < blocks; ++b)
     for (const ContactStepEffects::PairForce& pair : block_effects[b].pairs) {
-      if (pair.damping_work == 0.0) continue;
       contact_rdat(pair.definition, contact_rword::damping_work) += pair.damping_work;
-      booked = true;
+      contact_rdat(pair.definition, contact_rword::spring_work) += pair.spring_work;
+      contact_rdat(pair.definition, contact_rword::elastic_energy) += pair.spring_work;
     }
-  return booked;
+  return pairs > 0;
 }

@@ -49,6 +49,9 @@ inline constexpr int32_t elastic_energy = 16;          // elastic energy of the 
 inline constexpr int32_t friction_work = 17;           // friction work, run total
 inline constexpr int32_t damping_work = 18;            // damping work, run total
 inline constexpr int32_t max_penetration = 19;         // deepest penetration of the step
+// Work of the normal penalty springs, run total: the force at t along the
+// mean of the relative displacements of the two half steps around t.
+inline constexpr int32_t spring_work = 20;
 inline constexpr int32_t max_initial_penetration = 24;
 inline constexpr int32_t initial_offset = 25;  // initial penetration offset
 inline constexpr int32_t damping = 26;         // damping coefficient

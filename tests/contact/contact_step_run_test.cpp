@@ -97,28 +97,23 @@ class ContactStepRun : public kestova_run::SingleThreadRun {
 
 TEST_F(ContactStepRun, CubesMeetingAt5MetresASecondKeepTheirEnergy) {
   // 10 um apart: they meet after about 2 us and part after 6 us.
-  // The penalty's energy at the steps where a point comes into or out of
-  // contact is not the work its force did over the part of the step it
-  // acted: the balance moves by about 1.5 % at these steps (1.3 % with the
-  // damping off) and holds its level while the points stay in contact.
   const Balance b = run_balance(two_cubes(1.0e-5, 5.0, 1.0e-4));
   EXPECT_NEAR(b.start, 0.098125, 1e-6);  // 7.85 g at 5 m/s
-  EXPECT_NEAR(b.end, b.start, 0.02 * b.start);
+  EXPECT_NEAR(b.end, b.start, 0.002 * b.start);
   EXPECT_LT(b.largest, 1.005 * b.start);
 }
 
 TEST_F(ContactStepRun, CubesStartingInsideEachOtherKeepTheirEnergy) {
   // 12.5 um of overlap at rest: the penalty pushes them apart with the
   // 0.547 J it stores at the start. The force at time 0 makes the first
-  // step of the central differences a half step, whose kick the
-  // step-centred kinetic energy of the later rows does not carry (1/8 m
-  // dt^2 a^2 per node for a linear system): the balance steps down once,
-  // by about a quarter here (with the penalty's energy as the points leave
-  // contact), and holds the lower level from then on. The cubes have
-  // parted by the tenth row.
+  // step of the central differences a half step; the springs' energy
+  // counts their force along the share of the step its kick covers, so the
+  // balance holds its level (it stepped down by about a fifth when the
+  // springs' energy was taken as 1/2 k g^2). The cubes have parted by the
+  // tenth row.
   const Balance b = run_balance(two_cubes(-1.25e-5, 0.0, 1.0e-4));
   EXPECT_NEAR(b.start, 0.54688, 1e-4);
-  EXPECT_GT(b.tenth, 0.7 * b.start);
+  EXPECT_GT(b.tenth, 0.75 * b.start);
   EXPECT_NEAR(b.end, b.tenth, 0.03 * b.tenth);
   EXPECT_LT(b.largest, 1.0001 * b.start) << "no energy from nowhere";
 }

@@ -179,7 +179,7 @@ namespace {
 // stay within 0.1 % of the largest energy of its row. Rows where the model
 // is still at rest (every energy at round-off size) are held to a millionth
 // of the run's largest energy instead.
-void expect_balance_within_a_thousandth(const std::vector<std::vector<std::string>>& energy, double part = 1e-3) {
+void expect_balance_within_a_thousandth(const std::vector<std::vector<std::string>>& energy) {
   ASSERT_GT(energy.size(), 50u);
   const size_t balance = 25;
   double run_largest = 0.0;
@@ -189,7 +189,7 @@ void expect_balance_within_a_thousandth(const std::vector<std::vector<std::strin
   for (const auto& row : energy) {
     double largest = 0.0;
     for (size_t k = 1; k < balance; ++k) largest = std::max(largest, std::fabs(number(row[k])));
-    EXPECT_LE(std::fabs(number(row[balance]) - start), part * std::max(largest, 1e-6 * run_largest))
+    EXPECT_LE(std::fabs(number(row[balance]) - start), 1e-3 * std::max(largest, 1e-6 * run_largest))
         << "balance at time " << row[0];
   }
 }
@@ -209,16 +209,12 @@ class ExampleRun : public PhysicsRun {
 
 // A 100 mm aluminium cube dropped at 4.43 m/s onto a rigid floor bounces
 // back at a little less, and energy.out's balance holds through the impact
-// (contact springs, damping and friction): within 0.6 % of the row's
-// largest energy, since the penalty's energy at the steps where points
-// come into contact is not the work its force did over them (the balance
-// drops by 0.063 J of the drop's 26.5 J there, 0.6 % of the kinetic energy
-// left at full compression, and holds its level after).
+// (contact springs, damping and friction).
 TEST_F(ExampleRun, DropTestExampleBouncesAndKeepsItsBalance) {
   RunResult r;
   const fs::path out = run_example("drop_test.k", r);
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  expect_balance_within_a_thousandth(rows_of(read(out / "energy.out")), 6e-3);
+  expect_balance_within_a_thousandth(rows_of(read(out / "energy.out")));
   // part.out: time, part, ..., velocity z in column 14.
   double last_vz = 0.0;
   for (const auto& row : rows_of(read(out / "part.out")))
