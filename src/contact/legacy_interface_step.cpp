@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "state/contact_state.h"
+#include "state/nodal_state.h"
 #include "contact/legacy_contact_definitions.h"
 #include "contact/legacy_contact_response.h"
 #include "contact/legacy_edge_contact.h"
@@ -117,6 +118,9 @@ void seed_legacy_contact_context() {
 
 bool book_legacy_damping_of_step() {
   bool booked = false;
+  // The share of the step's displacement the velocity update's kick covers:
+  // half, a quarter in a run's first step (a half step).
+  const double half = time_step > 0.0 ? 0.5 * velocity_time_step / time_step : 0.5;
   const int32_t interfaces = std::min(legacy_contact_count, static_cast<int32_t>(damping_shares.size()));
   for (int32_t i = 1; i <= interfaces; ++i) {
     std::vector<LegacyDampingShare>& shares = damping_shares[static_cast<size_t>(i - 1)];
@@ -130,7 +134,7 @@ bool book_legacy_damping_of_step() {
         const double* y0 = &ra[ip_node_old_coord + 3 * int64_t{share.nodes[q] - 1}];
         for (int d = 0; d < 3; ++d) relative[d] -= share.weights[q] * (y[d] - y0[d]);
       }
-      work += 0.5 * dot(share.force, relative);
+      work += half * dot(share.force, relative);
     }
     shares.clear();
     if (work == 0.0) continue;
