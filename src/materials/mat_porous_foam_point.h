@@ -157,10 +157,22 @@ KESTOVA_HOST_DEVICE inline void point_update(const PointConstants& q, const doub
     const double sv = curve(q.viscous_curve, norm);
     const double r = q.cdec == 0.0 ? 0.0 : std::exp(-dt / q.cdec);
     relax = r;
+    // The dissipation is the work the viscous stress does over the step as
+    // the stress carries it (scaled by the unloading factor), with the
+    // step's mean viscous stress, as the point's internal energy is summed:
+    // the end-of-step value alone books more than the stress does when the
+    // filter moves it much within a step, and the elastic energy left over
+    // went below zero.
     double* viscous = h.viscous;
-    for (int k = 0; k < 6; ++k) viscous[k] = r * viscous[k] + (1.0 - r) * sv / std::max(norm, 1e-30) * y[k];
-    h.dissipation += (viscous[0] * y[0] + viscous[1] * y[1] + viscous[2] * y[2] +
-                      2.0 * (viscous[3] * y[3] + viscous[4] * y[4] + viscous[5] * y[5])) *
+    double mean[6];
+    for (int k = 0; k < 6; ++k) {
+      const double before = viscous[k];
+      viscous[k] = r * before + (1.0 - r) * sv / std::max(norm, 1e-30) * y[k];
+      mean[k] = 0.5 * (before + viscous[k]);
+    }
+    h.dissipation += factor *
+                     (mean[0] * y[0] + mean[1] * y[1] + mean[2] * y[2] +
+                      2.0 * (mean[3] * y[3] + mean[4] * y[4] + mean[5] * y[5])) *
                      vol * dt;
   }
   // 8. Stress.

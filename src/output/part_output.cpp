@@ -24,8 +24,15 @@
 #include "loads/added_mass.h"
 #include "loads/cone_contact.h"
 #include "materials/mat_concrete_cap.h"
+#include "materials/mat_ceramic_point.h"
+#include "materials/mat_eight_chain_point.h"
 #include "materials/mat_elastic.h"
+#include "materials/mat_fabric_point.h"
+#include "materials/mat_hjc_concrete_point.h"
+#include "materials/mat_hybrix_point.h"
+#include "materials/mat_jh_ceramic_point.h"
 #include "materials/mat_lee_tarver.h"
+#include "materials/mat_multilayer_point.h"
 #include "materials/mat_orthotropic.h"
 #include "materials/mat_porous_foam.h"
 #include "materials/material_common.h"
@@ -1312,24 +1319,37 @@ double element_elastic_energy(int32_t element, int32_t family) {
                     P(orthotropic::g12x2) * t[5] * t[5]);
         break;
       }
-      case material_type_jh_ceramic:
-        sum += V * (P(20) * mu * mu / 2.0 + P(21) * mu * mu * mu / 3.0 + P(22) * std::pow(mu, 4) / 4.0 +
-                    Q / G);
+      case material_type_jh_ceramic: {
+        // The pressure law's energy at its own volume strain V0/V - 1 of the
+        // last update (positive in compression): cubic in compression,
+        // linear in tension. A fully damaged point that is not eroded holds
+        // no tension, so a cube of rubble that spreads stores nothing.
+        const double m = h(ip, jh_ceramic::his_volume_ratio + 1) - 1.0;
+        const double k1 = P(jh_ceramic::k1);
+        double u = 0.5 * k1 * m * m;
+        if (m > 0.0) {
+          u += P(jh_ceramic::k2) * m * m * m / 3.0 + P(jh_ceramic::k3) * m * m * m * m / 4.0;
+        } else if (rounded(P(jh_ceramic::erode)) < 2 && h(ip, jh_ceramic::his_damage + 1) >= 1.0) {
+          u = 0.0;
+        }
+        sum += V * (u + Q / G);
         break;
-      case material_type_hjc_concrete: sum += V * (p * p / (2.0 * P(22)) + Q / G); break;
+      }
+      case material_type_hjc_concrete: sum += V * (p * p / (2.0 * P(hjc::k1)) + Q / G); break;
       case material_type_composite_damage: {
         double w = 0.0;
         for (int32_t k = 0; k < 6; ++k) w += sig[k] * eps[k];
         sum += V * 0.5 * w;
         break;
       }
-      case material_type_multilayer: sum += V * h(ip, 11); break;
+      case material_type_multilayer: sum += V * h(ip, multilayer::his_energy + 1); break;
       case material_type_mooney_rivlin: sum += ei - V * h(ip, 61); break;
       case material_type_tissue:
       case material_type_cable: sum += ei; break;
       case material_type_ceramic:
-        sum += std::max(0.0, V * ((0.5 * P(15) * (mu - h(ip, 2)) + P(16) * mu * mu / 3.0) * mu +
-                                  P(17) * std::pow(mu, 4) / 4.0 + Q / G));
+        sum += std::max(0.0, V * ((0.5 * P(ceramic::k1) * (mu - h(ip, ceramic::his_dilatant + 1)) +
+                                   P(ceramic::k2) * mu * mu / 3.0) * mu +
+                                  P(ceramic::k3) * std::pow(mu, 4) / 4.0 + Q / G));
         break;
       case material_type_visco_plastic: sum += V * h(ip, 20); break;
       case material_type_concrete: {
@@ -1341,9 +1361,9 @@ double element_elastic_energy(int32_t element, int32_t family) {
         sum += V * (p * p / (2.0 * k2) + Q / G);
         break;
       }
-      case material_type_bergstrom_boyce: sum += h(ip, 6); break;
-      case material_type_hybrix: sum += ei - h(ip, 10); break;
-      case material_type_fabric: sum += ei - h(ip, 2); break;
+      case material_type_bergstrom_boyce: sum += h(ip, bergstrom_boyce::his_energy + 1); break;
+      case material_type_hybrix: sum += ei - h(ip, hybrix::his_released + 1); break;
+      case material_type_fabric: sum += ei - h(ip, fabric::his_dissipated + 1); break;
       case material_type_viscous_foam: {
         double words[7] = {};
         element_ip_history_copy(e, f, ip, 1, 7, words);

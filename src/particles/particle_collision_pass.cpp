@@ -48,10 +48,20 @@ struct BucketWalk {
 };
 
 // What an earlier search of a particle found: the contact time and the
-// partner (0: none).
+// partner (0: none) with its bucket.
 struct KnownAnswer {
   double contact;
   int32_t partner;
+  int32_t partner_bucket;
+};
+
+// A bucket's candidates changed in a round: the round, and the first place
+// changed. A search tests a run of a bucket's list from its start (the
+// candidates above the searcher, up to its partner), so it tested a
+// changed candidate exactly when it tested the first one changed.
+struct BucketChange {
+  int64_t round = 0;
+  int32_t first = 0;
 };
 
 // Scratch of the pass, kept between updates (it grows, never shrinks).
@@ -156,9 +166,12 @@ inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, do
 // The first candidate j > i of the walk that particle i meets (0: none),
 // on the state the candidates hold now; walked gets the buckets walked.
 // Given an earlier search (known) and the candidates changed since
-// (changed, by place), the candidates that search rejected and that
-// nothing changed are passed over untested: they would be rejected again.
-// tested(place) is told of every candidate tested, by its place in the copy.
+// (changed, by place; and by bucket, the changes of round `round` in
+// `buckets`), the candidates that search rejected and that nothing changed
+// are passed over untested: they would be rejected again; a bucket where
+// nothing changed is passed over whole (or ends the search at the earlier
+// partner, when that is where it was). tested(place) is told of every
+// candidate tested, by its place in the copy.
 struct NoHook {
   void operator()(int64_t) const {}
 };
@@ -166,7 +179,7 @@ template <class Tested = NoHook>
 int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
                       const BucketWalk& w, double& contact, int32_t& walked,
                       const KnownAnswer* start = nullptr, const uint8_t* changed = nullptr,
-                      Tested&& tested = NoHook{}) {
+                      const BucketChange* buckets = nullptr, int64_t round = 0, Tested&& tested = NoHook{}) {
   const ParticleBuckets& b = *s.b;
   const bool i_he = i >= s.he_first && i <= s.he_last;
   // Candidates above i only, and a soil grain meets no other grain: a
@@ -176,6 +189,12 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
   bool known = start != nullptr;  // still before the earlier search's partner
   int32_t partner = 0;
   walked = walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
+    if (known && buckets != nullptr && buckets[bucket - 1].round != round) {
+      if (bucket != start->partner_bucket) return false;
+      partner = start->partner;
+      contact = start->contact;
+      return true;
+    }
     const CollisionCandidate* c = s.candidates + (b.start[bucket - 1] - 1);
     const CollisionCandidate* end = s.candidates + (b.start[bucket] - 1);
     for (; c < end && c->id > floor; ++c) {
@@ -397,15 +416,6 @@ struct RoundEntry {
   int8_t ignites[2];  // the ignition tests of i and its partner worked out with the search (-1: none)
 };
 
-// A bucket's candidates changed in a round: the round, and the first place
-// changed. A search tests a run of a bucket's list from its start (the
-// candidates above the searcher, up to its partner), so it tested a
-// changed candidate exactly when it tested the first one changed.
-struct BucketChange {
-  int64_t round = 0;
-  int32_t first = 0;
-};
-
 struct RoundScratch {
   std::vector<BucketChange> changes;    // per bucket
   std::vector<uint8_t> changed;         // per place in the copy: changed in the round
@@ -523,8 +533,9 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
           // Searched again; the candidates the first search rejected and
           // that did not change before its partner are passed over.
           stale += 1;
-          KnownAnswer known{e.contact, e.partner};
-          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data());
+          KnownAnswer known{e.contact, e.partner, e.partner != 0 ? bucket_of(e.partner) : 0};
+          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data(),
+                                    r.changes.data(), mark);
           e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
           e.ignites[0] = e.ignites[1] = -1;
         }
