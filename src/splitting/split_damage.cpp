@@ -168,8 +168,14 @@ void accumulate_split_damage() {
           w = 0.0;
         }
       }
+      // A plain record follows its point's damage one to one: it takes the
+      // point's value itself, not the sum of the increments, whose round-off
+      // can leave a fully damaged point's record a unit short of 1 and its
+      // node unsplit (a record whose D no longer equals the damage it saw
+      // keeps adding the increment).
+      const bool follows_point = w == 1.0 && D == seen_damage(r);
       seen_damage(r) = g_now;
-      damage(r) = D + w * h;
+      damage(r) = follows_point ? g_now : D + w * h;
       if (damage(r) >= 1.0) group_field(g, 8) = 1;
     }
   }

@@ -50,18 +50,26 @@ struct ImpactDeck {
   const char* spin;
   const char* stress;
   double strike;  // the strike speed (m/s)
+  // The energy balance's largest drift, a fraction of the largest energy:
+  // 0.2 %, but the ceramic's 0.6 % (its balance moves by that much on both
+  // paths alike while its points crush and crack in the first microseconds;
+  // see docs/host-device-agreement.md, "Open").
+  double balance;
 };
 
 void PrintTo(const ImpactDeck& d, std::ostream* os) { *os << d.deck; }
 
 const ImpactDeck impact_decks[] = {
-    {"geo_impact.k", {1, 2, 3, 4, 6, 7, 8, 9}, {}, "2", "4e5", 100.0},
-    {"geo_impact_failure.k", {1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4, 6, 7, 8, 9}, "2", "4e5", 100.0},
-    {"soft_impact.k", {1, 2, 4, 5, 6, 7}, {}, "1e-5", "", 10.0},
-    {"soft_impact_failure.k", {1, 2, 4, 5, 6, 7}, {2}, "1e-5", "", 10.0},
-    {"bergstrom_boyce_impact.k", {3}, {}, "1e-5", "", 10.0},
-    {"aniso_impact.k", {1, 2, 3, 4}, {}, "1e-5", "", 10.0},
-    {"aniso_impact_failure.k", {1, 2, 3, 4}, {1, 2, 3}, "1e-5", "", 10.0},
+    {"geo_impact.k", {1, 2, 3, 4, 6, 7, 8, 9}, {}, "2", "4e5", 100.0, 0.002},
+    {"geo_impact_failure.k", {1, 2, 3, 4, 6, 7, 8, 9}, {1, 2, 3, 4, 6, 7, 8, 9}, "2", "4e5", 100.0, 0.002},
+    {"soft_impact.k", {1, 2, 4, 5, 6, 7}, {}, "1e-5", "", 10.0, 0.002},
+    {"soft_impact_failure.k", {1, 2, 4, 5, 6, 7}, {2}, "1e-5", "", 10.0, 0.002},
+    {"bergstrom_boyce_impact.k", {3}, {}, "1e-5", "", 10.0, 0.002},
+    {"aniso_impact.k", {1, 2, 3, 4}, {}, "1e-5", "", 10.0, 0.002},
+    {"aniso_impact_failure.k", {1, 2, 3, 4}, {1, 2, 3}, "1e-5", "", 10.0, 0.002},
+    // The ceramic cube on a mesh without a mirror between x and y: its
+    // fully damaged points crack their nodes on both paths alike.
+    {"ceramic_impact.k", {5}, {}, "1e-5", "", 100.0, 0.007},
 };
 
 class FamilyImpactAgreement : public host_device_agreement::AgreementRun,
@@ -102,7 +110,7 @@ TEST_P(FamilyImpactAgreement, HostAndOneDeviceAgree) {
   EXPECT_EQ(struck, d.parts);
   for (const char* side : {"host", "gpu1"}) {
     SCOPED_TRACE(side);
-    energy_balance_check::expect_balance_held(read(folder_ / side / "energy.out"), 50, 0.002);
+    energy_balance_check::expect_balance_held(read(folder_ / side / "energy.out"), 50, d.balance);
   }
   if (!d.eroded.empty()) {
     const std::string eroded = read(folder_ / "host" / "eroded_elements.info");

@@ -527,6 +527,33 @@ TEST_F(SplitDamage, PlainRecordsFollowTheirPointDamage) {
   EXPECT_EQ(damage(first(centre_) + 1), 0.0) << "other points stayed at 0";
 }
 
+TEST_F(SplitDamage, APlainRecordOfAFullyDamagedPointReachesExactlyOne) {
+  // Point damages whose rises, added up, fall a round-off unit short of 1;
+  // the record takes its point's value and its node may split.
+  const int64_t r = first(centre_);
+  for (const std::vector<double>& history : {std::vector<double>{0.42, 0.92, 0.93, 1.0},
+                                            std::vector<double>{0.02, 0.2, 0.9, 1.0},
+                                            std::vector<double>{0.1, 0.45, 0.65, 1.0}}) {
+    SCOPED_TRACE(history[0]);
+    damage(r) = seen_damage(r) = 0.0;
+    group_field(centre_, 8) = 0;
+    for (double value : history) {
+      point_damage(r, value);
+      accumulate_split_damage();
+      EXPECT_EQ(damage(r), value);
+    }
+    EXPECT_EQ(group_field(centre_, 8), 1);
+  }
+  // A record whose D left the damage it saw (an older state) keeps adding
+  // the rise.
+  damage(r) = 0.5;
+  seen_damage(r) = 0.25;
+  point_damage(r, 0.75);
+  accumulate_split_damage();
+  EXPECT_EQ(damage(r), 1.0);
+  EXPECT_EQ(seen_damage(r), 0.75);
+}
+
 TEST_F(SplitDamage, CockcroftLathamInterfaceRecordsScaleByTheDistanceToTheFront) {
   flag_every_record();
   set_parameter(80, 2.0);

@@ -209,7 +209,10 @@ void DevicePointGroup::update() {
   d.elem_stiffness.take(real(s.stiffness), 6);
   int32_t code = 0;
   d.elem_fail.take(&code, 1);
-  stress_work_half();
+  // An element that leaves the update failed does no work with its new
+  // stress (its forces are skipped): its point energy and its part take no
+  // second half, as on the host and in the device's stress job.
+  if (code == 0) stress_work_half();
   eos_volume_work(ra + ip_tetl_deps, real(s.volume), real(s.eosdata), 1);
   // The unit's codes as the host's run reports them after the device job.
   if (code == lee_tarver::stop_flag) lee_tarver_stop_from_history(1, tet);
