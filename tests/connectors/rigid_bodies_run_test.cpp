@@ -316,10 +316,11 @@ TEST_F(RigidBodies, BalanceStaysFlatWhileTheHitCubeRingsOnItsRigidFace) {
   const Rows energy = rows_of("energy.out");
   const double initial = energy.front()[25];
   constexpr int contact_elastic = 14, rigid_kinetic = 6, balance = 25;
-  // The rows after the last one with contact energy.
+  // The rows after the last one whose contact energy moved (the column
+  // keeps the work the springs took in once the cubes have parted).
   size_t parted = 0;
-  for (size_t k = 0; k < energy.size(); ++k)
-    if (energy[k][contact_elastic] != 0.0) parted = k + 1;
+  for (size_t k = 1; k < energy.size(); ++k)
+    if (energy[k][contact_elastic] != energy[k - 1][contact_elastic]) parted = k + 1;
   ASSERT_GT(parted, 0u) << "the cubes met";
   ASSERT_GT(energy.size(), parted + 30) << "rows after the impact";
   double low = energy[parted][balance], high = low, face_low = energy[parted][rigid_kinetic], face_high = face_low;
