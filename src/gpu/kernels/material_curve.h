@@ -57,7 +57,8 @@ KESTOVA_HOST_DEVICE inline void device_curve_inverse(const int32_t* curve_head, 
 // The slice's tabulated curves as a point function of a material reads
 // them: value(record, x) and inverse(record, v, slope, abscissa, step) (the
 // march step of a function's inverse is not needed here), records counted
-// from 1.
+// from 1. at_point takes the point's state for curves a function gives;
+// those stay on the host, so tabulated curves need none of it.
 struct DeviceCurveTables {
   const int32_t* head;
   const double* points;
@@ -67,4 +68,5 @@ struct DeviceCurveTables {
   KESTOVA_HOST_DEVICE void inverse(int32_t record, double v, double& slope, double& abscissa, double) const {
     device_curve_inverse(head, points, record - 1, v, slope, abscissa);
   }
+  KESTOVA_HOST_DEVICE void at_point(double, double, double, double, double, double) const {}
 };

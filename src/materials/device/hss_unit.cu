@@ -10,15 +10,6 @@ namespace material {
 
 KESTOVA_DEVICE_CONSTANT(HssUnitBlock, constMatHss);
 
-// The device's tabulated curves (records counted from 1).
-struct HssCurves {
-  const int32_t* head;
-  const double* points;
-  KESTOVA_HOST_DEVICE double value(int32_t record, double x) const {
-    return device_curve_lookup(head, points, record - 1, x);
-  }
-};
-
 template <int32_t N>
 __global__ void kernel_mat_hss(int32_t* ip_fail, const int32_t* elem_fail, const int32_t* curve_head,
                                const double* curve_points, const double* strain,
@@ -29,7 +20,7 @@ __global__ void kernel_mat_hss(int32_t* ip_fail, const int32_t* elem_fail, const
   const HssUnitBlock& c = constMatHss;
   const hss::PointResult r = hss::point_update(
       c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i, history + i * hss::history_length,
-      c.time_step, HssCurves{curve_head, curve_points},
+      c.time_step, DeviceCurveTables{curve_head, curve_points},
       [&](double& d1, double& d2, double* s, double& equivalent, double p, const double* e,
           double plastic_strain, double increment, double& rate, double temperature, double ev) {
         instance_damage<N>(c.point.damage.parameters, c.point.damage.erosion_flag, c.time_step, d1, d2,

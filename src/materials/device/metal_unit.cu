@@ -11,21 +11,6 @@ namespace material {
 
 KESTOVA_DEVICE_CONSTANT(MetalUnitBlock, constMatMetal);
 
-// The device's tabulated curves (records counted from 1): the curves a
-// function gives stay on the host, so the point's values for one are not
-// needed here.
-struct DeviceCurves {
-  const int32_t* head;
-  const double* points;
-  KESTOVA_HOST_DEVICE double value(int32_t record, double x) const {
-    return device_curve_lookup(head, points, record - 1, x);
-  }
-  KESTOVA_HOST_DEVICE void inverse(int32_t record, double v, double& slope, double& abscissa, double) const {
-    device_curve_inverse(head, points, record - 1, v, slope, abscissa);
-  }
-  KESTOVA_HOST_DEVICE void at_point(double, double, double, double, double, double) const {}
-};
-
 template <int32_t N>
 __global__ void kernel_mat_metal(int32_t* ip_fail, const int32_t* elem_fail, const int32_t* curve_head,
                                  const double* curve_points, const double* strain,
@@ -39,7 +24,7 @@ __global__ void kernel_mat_metal(int32_t* ip_fail, const int32_t* elem_fail, con
       c.family == family_hexc && c.regularization != 0.0
           ? metal::strain_contrast(strain + 6 * (i / nip) * nip, c.regularization, c.regularization_cap)
           : 0.0;
-  DeviceCurves curves{curve_head, curve_points};
+  DeviceCurveTables curves{curve_head, curve_points};
   const bool failed = metal::point_update(
       c.point, strain + 6 * i, strain_inc + 6 * i, stress + 6 * i, history + i * metal::history_length,
       c.time_step, contrast, curves,
