@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "particle_result_states.h"
+#include "particles/water_checks.h"
 #include "run/kestova_run.h"
 
 namespace particle_sph_run_test {
@@ -18,60 +19,13 @@ namespace particle_sph_run_test {
 using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
 
-// energy.out (after the time): 16 contact damping (the box faces), 17
-// particle internal, 18 particle kinetic, last the balance.
-// particle_domain.out: 1 time, 11..14 the SPH-type energies (kinetic,
-// elastic, viscous, plastic), 16 the work of the box faces, 26..28 the
-// SPH-type momentum.
-class SphRun : public PassiveKestovaRun {
- protected:
-  std::vector<std::vector<double>> rows(const std::string& file) {
-    return kestova_run::number_rows(read(folder_ / file));
-  }
-};
+class SphRun : public PassiveKestovaRun {};
 
 TEST_F(SphRun, WaterSettlingInAClosedBoxKeepsItsEnergy) {
   copy_deck("water_settling.k", "particles");
   const RunResult r = run({"i=water_settling.k"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto energy = rows("energy.out");
-  ASSERT_GE(energy.size(), 20u);
-  const auto& last = energy.back();
-  const double gained = last[16] + last[17] + last[18];
-  EXPECT_GT(gained, 0.5) << "the water fell and hit the floor";
-  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-3 * gained) << "time " << row[0];
-  // The water (0.064 kg) falls freely at 1000 m/s2 until the floor comes
-  // within a smoothing length of its lowest layer (12.5 mm lower, 5 ms):
-  // its momentum changes by gravity's impulse between rows. Then the
-  // floor holds it; the walls keep it from moving sideways.
-  const double weight = 0.064 * 1000.0, free_fall = std::sqrt(2.0 * 0.0125 / 1000.0);
-  const auto domain = rows("particle_domain.out");
-  ASSERT_GE(domain.size(), 35u);
-  size_t k = 1;
-  for (; k < domain.size() && domain[k][0] < free_fall; ++k) {
-    const double impulse = -weight * (domain[k][0] - domain[k - 1][0]);
-    // The momenta are written with five digits.
-    EXPECT_NEAR(domain[k][27] - domain[k - 1][27], impulse, 1e-5) << "time " << domain[k][0];
-  }
-  EXPECT_GE(k, 20u) << "rows of free fall";
-  ASSERT_LT(k, domain.size()) << "the water reached the floor";
-  for (const auto& row : domain) {
-    EXPECT_NEAR(row[25], 0.0, 1e-6 * weight * row[0]);
-    EXPECT_NEAR(row[26], 0.0, 1e-6 * weight * row[0]);
-  }
-  EXPECT_GT(domain.back()[27], -weight * domain.back()[0]) << "the floor holds the water up";
-  EXPECT_GT(domain.back()[12], 0.0) << "the viscous term dissipates";
-  // Every state stores each particle's density, the first (before any
-  // step) too: the water's near 1000 kg/m3 (less at the block's faces,
-  // where the kernel reaches past the water).
-  const std::vector<ParticleState> states = particle_states(folder_);
-  ASSERT_GE(states.size(), 2u);
-  for (const ParticleState& s : {states.front(), states.back()}) {
-    SCOPED_TRACE(s.time);
-    ASSERT_EQ(s.density.size(), 512u);
-    EXPECT_GT(*std::min_element(s.density.begin(), s.density.end()), 200.0f);
-    EXPECT_LT(*std::max_element(s.density.begin(), s.density.end()), 1100.0f);
-  }
+  water_checks::expect_water_settling_checks(folder_);
 }
 
 TEST_F(SphRun, TheHistoriesAreTheSameOnAnyThreadCount) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "particles/particle_result_states.h"
+#include "particles/water_checks.h"
 #include "run/kestova_run.h"
 #include "sph/sph_setup_runs.h"
 
@@ -27,70 +28,7 @@ namespace water_column_run_test {
 using kestova_run::number_rows;
 using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
-
-constexpr double rho = 1000.0, g = 9.81;
-
-// ---------------------------------------------------------------- tank
-
-// The tank deck: water H deep on a lattice of spacing s, smoothing length
-// 2 s, in a box of 0.06 x 0.03 x 0.2 m.
-constexpr double tank_depth = 0.12, tank_spacing = 0.01, tank_smoothing = 2.0 * tank_spacing;
-constexpr double tank_box[6] = {0.0, 0.0, 0.0, 0.06, 0.03, 0.2};
-constexpr size_t tank_particles = 216;
-
-// Each check answers "" when it holds, else what failed.
-
-// The layers of the lattice deeper than one smoothing length below the
-// surface hold, on average, the hydrostatic pressure rho g (H - z) within
-// 0.05 rho g H: a wall that pushes or pulls the water, or a pressure that
-// has not settled, shows as a layer off its line.
-std::string holds_hydrostatic_pressure(const ParticleState& s) {
-  const int layers = static_cast<int>(std::lround(tank_depth / tank_spacing));
-  std::vector<double> sum_p(layers, 0.0), sum_z(layers, 0.0), count(layers, 0.0);
-  for (size_t i = 0; i < s.count(); ++i) {
-    if (!s.in_use[i]) continue;
-    const int layer = std::clamp(static_cast<int>(s.x[3 * i + 2] / tank_spacing), 0, layers - 1);
-    sum_p[layer] += s.p[i];
-    sum_z[layer] += s.x[3 * i + 2];
-    count[layer] += 1.0;
-  }
-  const double tolerance = 0.05 * rho * g * tank_depth;
-  int checked = 0;
-  for (int k = 0; k < layers; ++k) {
-    if (count[k] == 0.0) continue;
-    const double z = sum_z[k] / count[k], p = sum_p[k] / count[k];
-    if (tank_depth - z <= tank_smoothing) continue;
-    ++checked;
-    const double expected = rho * g * (tank_depth - z);
-    if (std::fabs(p - expected) > tolerance)
-      return "layer at z = " + std::to_string(z) + " holds " + std::to_string(p) + " Pa, not " +
-             std::to_string(expected);
-  }
-  return checked >= 8 ? "" : "only " + std::to_string(checked) + " layers deep enough";
-}
-
-// No particle faster than 0.01 sqrt(g H).
-std::string is_at_rest(const ParticleState& s) {
-  const double limit = 0.01 * std::sqrt(g * tank_depth);
-  for (size_t i = 0; i < s.count(); ++i) {
-    const double speed = std::sqrt(s.v[3 * i] * s.v[3 * i] + s.v[3 * i + 1] * s.v[3 * i + 1] +
-                                   s.v[3 * i + 2] * s.v[3 * i + 2]);
-    if (speed > limit) return "particle " + std::to_string(i + 1) + " at " + std::to_string(speed) + " m/s";
-  }
-  return "";
-}
-
-// Every particle still in use and inside the box.
-std::string keeps_every_particle(const ParticleState& s) {
-  if (s.count() != tank_particles || s.in_use.size() != tank_particles) return "a state without all particles";
-  for (size_t i = 0; i < s.count(); ++i) {
-    if (!s.in_use[i]) return "particle " + std::to_string(i + 1) + " left";
-    for (int c = 0; c < 3; ++c)
-      if (s.x[3 * i + c] < tank_box[c] || s.x[3 * i + c] > tank_box[3 + c])
-        return "particle " + std::to_string(i + 1) + " outside the box";
-  }
-  return "";
-}
+using namespace water_checks;
 
 class WaterTankRun : public PassiveKestovaRun {
  protected:
@@ -107,41 +45,10 @@ class WaterTankRun : public PassiveKestovaRun {
   }
 };
 
-void expect_tank_checks(const std::vector<ParticleState>& states) {
-  ASSERT_GE(states.size(), 3u);
-  for (const ParticleState& s : states) {
-    ASSERT_EQ(s.count(), tank_particles);
-    ASSERT_EQ(s.x.size(), 3 * tank_particles);
-    ASSERT_EQ(s.v.size(), 3 * tank_particles);
-    EXPECT_EQ(keeps_every_particle(s), "") << "time " << s.time;
-  }
-  const ParticleState& last = states.back();
-  EXPECT_NEAR(last.time, 0.62, 1e-6) << "20 acoustic periods 4 H / c";
-  EXPECT_EQ(holds_hydrostatic_pressure(last), "");
-  EXPECT_EQ(is_at_rest(last), "");
-}
-
 TEST_F(WaterTankRun, SettledWaterHoldsTheHydrostaticPressureAtRest) {
   const std::string text = deck();
   expect_tank_checks(run_deck(text, "tank"));
-  // The walls hold the water without taking work from it, and the energy
-  // balance holds: particle_domain.out's contact work (column 16) stays
-  // 0 and the elastic column (12) does not go negative; energy.out's
-  // balance (last column) keeps its start within 1e-3 of gravity's work
-  // (the particles' internal plus kinetic energy, columns 18 and 19, plus
-  // the box faces' work, 17).
-  const auto domain = number_rows(read(folder_ / "tank" / "particle_domain.out"));
-  const auto energy = number_rows(read(folder_ / "tank" / "energy.out"));
-  ASSERT_GE(domain.size(), 50u);
-  ASSERT_GE(energy.size(), 50u);
-  const auto& end = energy.back();
-  const double involved = end[16] + end[17] + end[18];
-  EXPECT_GT(involved, 0.0);
-  for (const auto& row : domain) {
-    EXPECT_LE(row[15], 1e-3 * involved) << "contact work at " << row[0];
-    EXPECT_GE(row[11], 0.0) << "elastic energy at " << row[0];
-  }
-  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 1e-3 * involved) << "time " << row[0];
+  expect_tank_energy_checks(folder_ / "tank");
 }
 
 TEST_F(WaterTankRun, AnotherSeedPassesToo) {
@@ -151,148 +58,17 @@ TEST_F(WaterTankRun, AnotherSeedPassesToo) {
 
 // Each check run once with its cause removed must fail there.
 TEST_F(WaterTankRun, EachCheckFailsWithoutItsCause) {
-  const std::string text = deck();
-  {
-    SCOPED_TRACE("no gravity: no pressure");
-    const auto states = run_deck(kestova_run::without_keyword(text, "*LOAD_GRAVITY"), "no_gravity");
-    ASSERT_FALSE(states.empty());
-    EXPECT_NE(holds_hydrostatic_pressure(states.back()), "");
-  }
-  {
-    SCOPED_TRACE("gravity 0 at time 0: no hydrostatic start, the column still rings");
-    const auto states = run_deck(kestova_run::replaced_once(text, "0.0, 9.81\n", "0.0, 0.0\n1.0e-8, 9.81\n"), "no_start");
-    ASSERT_FALSE(states.empty());
-    EXPECT_NE(is_at_rest(states.back()), "");
-  }
-  {
-    SCOPED_TRACE("an open floor: the water leaves");
-    const auto states =
-        run_deck(kestova_run::replaced_once(text, "    1,    1,    1,    1,    1,    1", "    1,    1,    0,    1,    1,    1"),
-                 "open_floor");
-    ASSERT_FALSE(states.empty());
-    EXPECT_NE(keeps_every_particle(states.back()), "");
-  }
-}
-
-// ----------------------------------------------------------- dam break
-
-// The dam-break deck: column a wide and 2 a high against the wall x = 0,
-// lattice spacing s; time scale sqrt(a / (2 g)).
-constexpr double column_width = 0.1, column_spacing = 0.01;
-constexpr size_t column_particles = 600;
-
-// A surge front Z = x / a against T = t sqrt(2 g / a), linear between the
-// points: Martin and Moyce's (tests/decks/particles/dam_break_martin_moyce.txt)
-// or the frictionless collapse's (dam_break_inviscid_front.txt).
-struct SurgeFront {
-  std::vector<double> T, Z;
-  double at(double t) const {
-    for (size_t k = 1; k < T.size(); ++k)
-      if (t <= T[k]) return Z[k - 1] + (t - T[k - 1]) / (T[k] - T[k - 1]) * (Z[k] - Z[k - 1]);
-    return Z.back();
-  }
-};
-
-// Column `column` (1 the first after T) of a front file of the particle
-// decks against its first column, T.
-SurgeFront surge_front(const std::string& name, int column = 1) {
-  std::ifstream in(std::filesystem::path(KESTOVA_DECKS) / "particles" / name);
-  SurgeFront f;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    double T = 0.0, Z = 0.0;
-    if (!(fields >> T)) continue;
-    for (int c = 1; c <= column; ++c)
-      if (!(fields >> Z)) break;
-    if (fields) {
-      f.T.push_back(T);
-      f.Z.push_back(Z);
-    }
-  }
-  return f;
-}
-
-SurgeFront martin_moyce() { return surge_front("dam_break_martin_moyce.txt"); }
-
-// The same column collapsing on the lattice of dam_break.k with free-slip
-// faces and no friction, from a separate 2D weakly compressible SPH code;
-// the converged one from its finest lattice (80 spacings across).
-SurgeFront inviscid_collapse() { return surge_front("dam_break_inviscid_front.txt"); }
-SurgeFront converged_inviscid_collapse() { return surge_front("dam_break_inviscid_front.txt", 2); }
-
-// The front of a state: the largest x of the water particles in use.
-double front(const ParticleState& s) {
-  double x = -1e30;
-  for (size_t i = 0; i < s.in_use.size(); ++i)
-    if (s.in_use[i]) x = std::max(x, double{s.x[3 * i]});
-  return x;
-}
-
-double scaled_time(double t) { return t * std::sqrt(2.0 * g / column_width); }
-
-// Z(T) within the given fraction of a front for 1 <= T <= 2.5.
-std::string front_within(const std::vector<ParticleState>& states, const SurgeFront& data, double fraction) {
-  int checked = 0;
-  for (const ParticleState& s : states) {
-    const double T = scaled_time(s.time);
-    if (T < 1.0 || T > 2.5) continue;
-    ++checked;
-    const double Z = front(s) / column_width, expected = data.at(T);
-    if (std::fabs(Z - expected) > fraction * expected)
-      return "Z = " + std::to_string(Z) + " at T = " + std::to_string(T) + ", not " + std::to_string(expected);
-  }
-  return checked >= 10 ? "" : "only " + std::to_string(checked) + " states in 1 <= T <= 2.5";
-}
-
-// Z(T) within 15 % of the experiment's data for 1 <= T <= 2.5. The gate and
-// the floor's friction slowed the experiment: the frictionless collapse
-// with free-slip faces runs 15 to 21 % ahead of the data there, once its
-// front has converged (dam_break_inviscid_front.txt, 80 spacings across
-// the column; 11 to 15 % on the 10 spacings of dam_break.k).
-std::string front_follows_the_data(const std::vector<ParticleState>& states, const SurgeFront& data) {
-  return front_within(states, data, 0.15);
-}
-
-// Z(T) within 3 % of the frictionless collapse on the same lattice for
-// 1 <= T <= 2.5: the particles run the collapse that their free-slip
-// faces and the missing friction make, not faster or slower (1.2 % apart
-// at most in this build).
-std::string front_follows_the_inviscid_collapse(const std::vector<ParticleState>& states) {
-  return front_within(states, inviscid_collapse(), 0.03);
-}
-
-// Never more than one spacing ahead of Ritter's dry-bed front Z = 1 + 2 T.
-std::string front_behind_ritter(const std::vector<ParticleState>& states) {
-  for (const ParticleState& s : states) {
-    const double T = scaled_time(s.time);
-    const double ritter = column_width * (1.0 + 2.0 * T);
-    if (front(s) > ritter + column_spacing)
-      return "front " + std::to_string(front(s)) + " m at T = " + std::to_string(T) + ", Ritter's " +
-             std::to_string(ritter);
-  }
-  return "";
+  expect_tank_checks_fail_without_their_cause(
+      deck(), [this](const std::string& text, const std::string& name) { return run_deck(text, name); });
 }
 
 class DamBreakRun : public WaterTankRun {};
-
-void expect_whole_column(const std::vector<ParticleState>& states) {
-  ASSERT_GE(states.size(), 30u);
-  for (const ParticleState& s : states) {
-    ASSERT_EQ(s.in_use.size(), column_particles);
-    ASSERT_EQ(s.x.size(), 3 * column_particles);
-  }
-}
 
 TEST_F(DamBreakRun, TheSurgeFrontStaysBehindRittersFront) {
   const auto states = run_deck(deck("dam_break.k"), "dam");
   expect_whole_column(states);
   EXPECT_EQ(front_behind_ritter(states), "");
-  // The column does collapse: the front is past 2.5 a by T = 2.5.
-  double last = 0.0;
-  for (const ParticleState& s : states)
-    if (scaled_time(s.time) <= 2.5) last = front(s);
-  EXPECT_GT(last, 2.5 * column_width);
+  expect_the_column_collapses(states);
 }
 
 TEST_F(DamBreakRun, TheSurgeFrontFollowsTheInviscidCollapse) {
@@ -325,34 +101,8 @@ TEST_F(DamBreakRun, AnotherSeedPassesToo) {
 }
 
 TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
-  const std::string text = deck("dam_break.k");
-  // The deck with its gravity curve at another value (m/s2).
-  const auto with_gravity = [&text](const std::string& g) {
-    return kestova_run::replaced_once(kestova_run::replaced_once(text, "0.0, 9.81\n", "0.0, " + g + "\n"),
-                                      "10.0, 9.81\n", "10.0, " + g + "\n");
-  };
-  {
-    SCOPED_TRACE("no gravity: no surge");
-    const auto states = run_deck(kestova_run::without_keyword(text, "*LOAD_GRAVITY"), "no_gravity");
-    ASSERT_FALSE(states.empty());
-    EXPECT_NE(front_follows_the_data(states, martin_moyce()), "");
-    EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
-  }
-  {
-    SCOPED_TRACE("four times the gravity the time scale assumes: ahead of Ritter's front");
-    const auto states = run_deck(with_gravity("39.24"), "strong_gravity");
-    ASSERT_FALSE(states.empty());
-    EXPECT_NE(front_behind_ritter(states), "");
-    EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
-  }
-  {
-    SCOPED_TRACE("a quarter more gravity than the time scale assumes: still behind Ritter's front, "
-                 "ahead of the inviscid collapse");
-    const auto states = run_deck(with_gravity("12.2625"), "quarter_more_gravity");
-    ASSERT_FALSE(states.empty());
-    EXPECT_EQ(front_behind_ritter(states), "");
-    EXPECT_NE(front_follows_the_inviscid_collapse(states), "");
-  }
+  expect_column_checks_fail_without_their_cause(
+      deck("dam_break.k"), [this](const std::string& text, const std::string& name) { return run_deck(text, name); });
 }
 
 // The benchmark's dam break (make bench-dam-break): the same column on a

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "particles/particle_result_states.h"
+#include "particles/water_checks.h"
 #include "run/kestova_run.h"
 #include "sph/sph_setup_runs.h"
 
@@ -30,169 +31,7 @@ namespace water_shock_tube_run_test {
 using kestova_run::number_rows;
 using kestova_run::PassiveKestovaRun;
 using kestova_run::RunResult;
-
-// The deck: water of 1000 kg/m3 and bulk modulus 2.25 GPa, 1 mm lattice,
-// blocks at +-15 m/s.
-constexpr double density = 1000.0, bulk = 2.25e9, spacing = 1e-3, speed = 15.0;
-const double sound = std::sqrt(bulk / density);
-const double impact_pressure = density * sound * speed;
-
-// Pressure history of one sensor (time to pressure) and the distance of
-// its particle (or box) from the meeting plane.
-struct SensorHistory {
-  std::map<double, double> pressure;
-  double distance = 0.0;
-  double last_position[3] = {};  // of the particle, in the last row
-};
-using Sensors = std::map<int, SensorHistory>;
-
-// "sph_sensor.out": 1 time, 2 sensor, 3..5 position, 13 pressure.
-Sensors sph_sensors(const std::string& text) {
-  Sensors s;
-  for (const auto& row : number_rows(text)) {
-    if (row.size() != 14u) continue;
-    SensorHistory& h = s[static_cast<int>(row[1])];
-    if (h.pressure.empty()) h.distance = std::fabs(row[2]);
-    h.pressure[row[0]] = row[12];
-    for (int c = 0; c < 3; ++c) h.last_position[c] = row[2 + c];
-  }
-  return s;
-}
-
-// Each check answers "" when it holds, else what failed.
-
-// Sensors near the plane (within `near` of it) read rho c v within 5 %
-// from the time the fronts have passed them by `settled` on, up to `until`.
-std::string between_the_fronts_stands_rho_c_v(const Sensors& s, double near, double settled, double until) {
-  int checked = 0;
-  for (const auto& [id, h] : s) {
-    if (h.distance > near) continue;
-    const double from = h.distance / sound + settled;
-    for (const auto& [t, p] : h.pressure) {
-      if (t < from || t > until) continue;
-      ++checked;
-      if (std::fabs(p - impact_pressure) > 0.05 * impact_pressure)
-        return "sensor " + std::to_string(id) + " reads " + std::to_string(p) + " at " + std::to_string(t) +
-               ", not " + std::to_string(impact_pressure);
-    }
-  }
-  return checked >= 10 ? "" : "only " + std::to_string(checked) + " readings between the fronts";
-}
-
-// The level the water stands at between the fronts: the mean of every
-// sensor's readings within `near` of the plane, from `settled` after the
-// front passed it up to `until`, is rho c v within 5 %. Single readings
-// ring about it (see the disabled test below).
-std::string between_the_fronts_the_mean_is_rho_c_v(const Sensors& s, double near, double settled, double until) {
-  int checked = 0;
-  for (const auto& [id, h] : s) {
-    if (h.distance > near) continue;
-    const double from = h.distance / sound + settled;
-    double sum = 0.0;
-    int n = 0;
-    for (const auto& [t, p] : h.pressure)
-      if (t >= from && t <= until) {
-        sum += p;
-        ++n;
-      }
-    if (n < 10) return "sensor " + std::to_string(id) + " has only " + std::to_string(n) + " readings between the fronts";
-    ++checked;
-    if (std::fabs(sum / n - impact_pressure) > 0.05 * impact_pressure)
-      return "sensor " + std::to_string(id) + " reads " + std::to_string(sum / n) + " on average, not " +
-             std::to_string(impact_pressure);
-  }
-  return checked >= 2 ? "" : "no sensor near the plane";
-}
-
-// Sensors at least 20 spacings from the plane pass rho c v / 2 at d / c
-// within 5 %.
-std::string the_front_arrives_at_d_over_c(const Sensors& s) {
-  int checked = 0;
-  for (const auto& [id, h] : s) {
-    if (h.distance < 20.0 * spacing) continue;
-    ++checked;
-    std::map<double, double> falling;  // the crossing upwards, as a fall of -p
-    for (const auto& [t, p] : h.pressure) falling[t] = -p;
-    const double arrival = kestova_run::first_time_below(falling, -impact_pressure / 2.0);
-    const double expected = h.distance / sound;
-    if (!(std::fabs(arrival - expected) <= 0.05 * expected))
-      return "sensor " + std::to_string(id) + " passes rho c v / 2 at " + std::to_string(arrival) + ", not " +
-             std::to_string(expected);
-  }
-  return checked >= 1 ? "" : "no sensor 20 spacings from the plane";
-}
-
-// The windows of the checks: a sensor near the plane counts as between
-// the fronts from `settled` after the front passed it, up to the end of
-// the run; "near" is within 3 spacings of the plane.
-constexpr double near_plane = 3.0 * spacing;
-const double settled = 4.0 * spacing / sound;
-constexpr double run_end = 2.0e-5;
-
-// energy.out: 19 particle kinetic energy, last the balance.
-// particle_domain.out: 12 the SPH-type elastic energy.
-struct TubeRun {
-  Sensors sensors;
-  std::vector<std::vector<double>> energy, domain;
-  std::vector<ParticleState> states;
-};
-
-// A reading at time t holds the pressure of the particle update at t, the
-// update that moves the particles on from the positions the row shows.
-// The result state written at the end of a step holds the pressures of
-// that step's update: so the last state of the run holds those of the
-// update that began the last step, at the time of the sensors' last rows
-// (the history output asks for a row in every step here). With the rows
-// written before the update, as they once were, a reading at t held the
-// update of the step before t.
-std::string each_reading_is_the_pressure_of_its_time(const TubeRun& r) {
-  if (r.states.size() < 2) return "fewer than 2 result states";
-  const ParticleState& last = r.states.back();
-  for (const auto& [id, h] : r.sensors) {
-    if (h.pressure.empty()) return "sensor " + std::to_string(id) + " has no rows";
-    const double row_time = h.pressure.rbegin()->first;
-    if (!(row_time < last.time && row_time > last.time - spacing / sound))
-      return "sensor " + std::to_string(id) + "'s last row at " + std::to_string(row_time) +
-             " is not of the last step before " + std::to_string(last.time);
-    // The sensor's particle: the nearest in the state, which it left a
-    // fraction of a spacing before.
-    size_t nearest = 0;
-    double best = 1e30;
-    for (size_t j = 0; j < last.count(); ++j) {
-      double d2 = 0.0;
-      for (int c = 0; c < 3; ++c) d2 += std::pow(last.x[3 * j + c] - h.last_position[c], 2);
-      if (d2 < best) best = d2, nearest = j;
-    }
-    if (std::sqrt(best) > 0.05 * spacing) return "no particle of the last state near sensor " + std::to_string(id);
-    const double reading = h.pressure.rbegin()->second, update = last.p[nearest];
-    if (std::fabs(reading - update) > 1e-4 * impact_pressure)
-      return "sensor " + std::to_string(id) + " reads " + std::to_string(reading) + " at " +
-             std::to_string(row_time) + ", its update of that time computed " + std::to_string(update);
-  }
-  return "";
-}
-
-// energy.out's balance keeps its start within 1e-4 of the blocks' kinetic
-// energy in every row (five digits are written).
-std::string keeps_its_balance(const TubeRun& r) {
-  if (r.energy.empty()) return "no energy.out rows";
-  const double start = r.energy.front().back(), kinetic = r.energy.front()[18];
-  for (const auto& row : r.energy)
-    if (std::fabs(row.back() - start) > 1e-4 * kinetic)
-      return "balance " + std::to_string(row.back()) + " at " + std::to_string(row[0]) + ", start " +
-             std::to_string(start);
-  return "";
-}
-
-// The water the fronts stopped holds the blocks' kinetic energy as its
-// compression: by the end (the fronts have run through both blocks) the
-// SPH-type elastic energy is more than half the start's kinetic energy.
-std::string stores_the_impact_as_compression(const TubeRun& r) {
-  if (r.energy.empty() || r.domain.empty()) return "no rows";
-  const double kinetic = r.energy.front()[18], stored = r.domain.back()[11];
-  if (kinetic > 0.0 && stored > 0.5 * kinetic) return "";
-  return "elastic energy " + std::to_string(stored) + " of kinetic " + std::to_string(kinetic);
-}
+using namespace water_checks;
 
 class WaterShockTube : public PassiveKestovaRun {
  protected:
@@ -204,27 +43,9 @@ class WaterShockTube : public PassiveKestovaRun {
     write(name + ".k", text);
     const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    TubeRun t;
-    t.sensors = sph_sensors(read(folder_ / name / "sph_sensor.out"));
-    t.energy = number_rows(read(folder_ / name / "energy.out"));
-    t.domain = number_rows(read(folder_ / name / "particle_domain.out"));
-    t.states = particle_states(folder_ / name);
-    return t;
+    return tube_run(folder_ / name);
   }
 };
-
-void expect_the_checks(const TubeRun& r) {
-  ASSERT_EQ(r.sensors.size(), 6u) << "six sensors";
-  for (const auto& [id, h] : r.sensors) EXPECT_GT(h.pressure.size(), 40u) << "rows of sensor " << id;
-  ASSERT_GT(r.energy.size(), 40u);
-  const double kinetic = 0.5 * (2 * 28 * 3 * 3) * 1e-6 * speed * speed;
-  EXPECT_NEAR(r.energy.front()[18], kinetic, 1e-4 * kinetic) << "the blocks' kinetic energy";
-  EXPECT_EQ(keeps_its_balance(r), "");
-  EXPECT_EQ(each_reading_is_the_pressure_of_its_time(r), "");
-  EXPECT_EQ(stores_the_impact_as_compression(r), "");
-  EXPECT_EQ(the_front_arrives_at_d_over_c(r.sensors), "");
-  EXPECT_EQ(between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end), "");
-}
 
 TEST_F(WaterShockTube, TheFrontsRunAtCAndTheImpactKeepsTheEnergyBalance) { expect_the_checks(run_deck(deck(), "tube")); }
 
@@ -279,15 +100,8 @@ TEST_F(WaterShockTube, WhereTheRunEndsDoesNotChangeThePressures) {
 // With the blocks at rest nothing presses the water: the checks of what
 // the impact does fail.
 TEST_F(WaterShockTube, EachCheckFailsWithTheBlocksAtRest) {
-  std::string text = deck();
-  text = kestova_run::replaced_once(text, "    9,    2,  15.0", "    9,    2,   0.0");
-  text = kestova_run::replaced_once(text, "    9,    3, -15.0", "    9,    3,   0.0");
-  const TubeRun r = run_deck(text, "at_rest");
-  ASSERT_EQ(r.sensors.size(), 6u);
-  EXPECT_NE(stores_the_impact_as_compression(r), "");
-  EXPECT_NE(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
-  EXPECT_NE(between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end), "");
-  EXPECT_NE(the_front_arrives_at_d_over_c(r.sensors), "");
+  expect_tube_checks_fail_with_the_blocks_at_rest(
+      deck(), [this](const std::string& text, const std::string& name) { return run_deck(text, name); });
 }
 
 // The *SPH_FLUID twin: the deck is checked ("m=4") and the set-up reports
