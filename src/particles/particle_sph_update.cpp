@@ -548,6 +548,40 @@ void write_pending_sph_sensor_rows() {
   if (write != nullptr) write();
 }
 
+namespace {
+
+// Swaps the SPH-type particles' positions and velocities with the kept
+// ones (positions first, then velocities, 4 floats a particle each).
+void swap_sph_motion(const SphParticles& a, std::vector<float>& kept) {
+  const int64_t n = 4 * int64_t{a.count};
+  float* coord = a.coord + 4 * int64_t{a.first - 1};
+  float* velo = a.velo + 4 * int64_t{a.first - 1};
+  std::swap_ranges(coord, coord + n, kept.begin());
+  std::swap_ranges(velo, velo + n, kept.begin() + n);
+}
+
+}  // namespace
+
+bool keep_sph_sensor_motion(const SphParticles& a, std::vector<float>& kept) {
+  if (pending_sph_sensor_rows == nullptr || a.count <= 0) {
+    write_pending_sph_sensor_rows();
+    return false;
+  }
+  const int64_t n = 4 * int64_t{a.count};
+  const float* coord = a.coord + 4 * int64_t{a.first - 1};
+  const float* velo = a.velo + 4 * int64_t{a.first - 1};
+  kept.resize(2 * n);
+  std::copy(coord, coord + n, kept.begin());
+  std::copy(velo, velo + n, kept.begin() + n);
+  return true;
+}
+
+void write_sph_sensor_rows_before_motion(const SphParticles& a, std::vector<float>& kept) {
+  swap_sph_motion(a, kept);
+  write_pending_sph_sensor_rows();
+  swap_sph_motion(a, kept);
+}
+
 SphParticles sph_particle_segments() {
   const int32_t* idata = ia + ip_pdomain_idata - 1;
   SphParticles a;

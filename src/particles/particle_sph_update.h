@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "particles/particle_sph_materials.h"
 
@@ -71,6 +72,18 @@ SphGrid sph_particle_step(const SphParticles& a, const double box[6], int32_t pa
 inline void (*pending_sph_sensor_rows)() = nullptr;
 // Writes the pending rows, if any, and clears them.
 void write_pending_sph_sensor_rows();
+
+// The device takes the SPH-type pass and the motion of a step in one call,
+// so the rows cannot be written between them. Before the call,
+// keep_sph_sensor_motion keeps the SPH-type particles' positions and
+// velocities (4 + 4 floats a particle) when rows are pending and answers
+// true; else it writes what is pending and answers false. After the call,
+// write_sph_sensor_rows_before_motion writes the pending rows with the kept
+// positions and velocities in place of the moved ones, then puts the moved
+// ones back: a row shows its particle where the step started, with the
+// pressure and stress the pass computed there, as on the host.
+bool keep_sph_sensor_motion(const SphParticles& a, std::vector<float>& kept);
+void write_sph_sensor_rows_before_motion(const SphParticles& a, std::vector<float>& kept);
 
 // The densities of the SPH-type particles where they stand before the first
 // step, for the result state of time 0 (the step computes them again, to the

@@ -345,7 +345,12 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
     const float* first = a.v(a.first(4));
     sph_before.assign(first, first + 4 * int64_t{a.count[4]});
   }
-  write_pending_sph_sensor_rows();
+  // The SPH sensors' rows of this step's history output hold the
+  // pressures the device's SPH-type pass computes, beside the positions
+  // and velocities the step starts from: the device moves the particles
+  // in the same call, so those are kept for the rows.
+  static std::vector<float> sensor_motion;
+  const bool sensor_rows = keep_sph_sensor_motion(sph_particle_segments(), sensor_motion);
   idata()[domain_iword::before_first_update] = 0;
   double flow_air = 0.0, kinetic_air = 0.0, flow_he = 0.0, kinetic_he = 0.0;
   double soil_friction = t.soil_friction, soil_damping = t.soil_damping, soil_elastic = 0.0, kinetic_soil = 0.0;
@@ -389,6 +394,7 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
   for (int32_t k = 0; k < 4; ++k) arrays[24 + k] = momenta[k];
   arrays[28] = &step_collisions;
   gpu_particles_step(arrays, previous_time_step, time_step, sim_time, 1, n, &grain_step_limit);
+  if (sensor_rows) write_sph_sensor_rows_before_motion(sph_particle_segments(), sensor_motion);
   collisions += step_collisions;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = 1; p <= n; ++p)
