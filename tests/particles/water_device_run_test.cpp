@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -134,15 +135,23 @@ TEST_F(WaterOnDevice, TheDamBreakHoldsTheHostChecksAndFollowsTheHostFront) {
   EXPECT_EQ(front_follows_the_inviscid_collapse(states), "");
   const auto host = particle_states(run_deck(text, "dam_host", false));
   ASSERT_EQ(host.size(), states.size());
+  const SurgeFront collapse = inviscid_collapse();
   int compared = 0;
+  double apart = 0.0, host_off = 0.0, device_off = 0.0;
   for (size_t k = 0; k < host.size(); ++k) {
     ASSERT_NEAR(states[k].time, host[k].time, 1e-9);
     const double T = scaled_time(host[k].time);
     if (T < 1.0 || T > 2.5) continue;
     ++compared;
     EXPECT_NEAR(front(states[k]), front(host[k]), 0.02 * front(host[k])) << "T = " << T;
+    apart = std::max(apart, std::fabs(front(states[k]) / front(host[k]) - 1.0));
+    host_off = std::max(host_off, std::fabs(front(host[k]) / column_width / collapse.at(T) - 1.0));
+    device_off = std::max(device_off, std::fabs(front(states[k]) / column_width / collapse.at(T) - 1.0));
   }
   EXPECT_GE(compared, 10);
+  std::printf("dam break, 1 <= T <= 2.5: device front within %.2e of the host's; host within %.2e, device within "
+              "%.2e of the frictionless collapse\n",
+              apart, host_off, device_off);
 }
 
 TEST_F(WaterOnDevice, EachDamBreakCheckFailsWithoutItsCause) {
