@@ -230,10 +230,16 @@ bench-sph-device: build
 
 # The dam-break benchmark, part of make bench: the water column of the
 # make-test dam break as 20,000 SPH-type particles, its surge front against
-# Martin and Moyce's (the largest error and the margin to Ritter's front).
+# Martin and Moyce's (the largest error and the margin to Ritter's front),
+# after the same column with the particle step on one emulated device beside
+# the host run (the fronts within 2 %, the update's cost per particle-step
+# on both paths).
 .PHONY: bench-dam-break
 bench: bench-dam-break
 bench-dam-break: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} \
+	  /usr/bin/time -f "bench: dam break on the device %e s elapsed, %U s user" $(BUILD)/tests/test_particles \
+	  --gtest_also_run_disabled_tests --gtest_filter=WaterOnDevice.DISABLED_TwentyThousandParticlesOfTheBenchmark
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} \
 	  /usr/bin/time -f "bench: dam break %e s elapsed, %U s user" $(BUILD)/tests/test_particles \
 	  --gtest_also_run_disabled_tests --gtest_filter=DamBreakRun.DISABLED_TwentyThousandParticlesOfTheBenchmark

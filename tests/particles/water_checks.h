@@ -259,6 +259,14 @@ inline void expect_whole_column(const std::vector<ParticleState>& states) {
   }
 }
 
+// The benchmark's dam break: dam_break.k's column on a lattice five times
+// finer, 50 x 4 x 100 = 20,000 particles 2 mm apart, four spacings thick.
+inline std::string twenty_thousand_particle_dam_break(std::string text) {
+  text = kestova_run::replaced_once(text, "    0,    0,  600\n", "    0,    0, 20000\n");
+  text = kestova_run::replaced_once(text, "  0.0, 0.0, 0.0, 0.6, 0.03, 0.25", "  0.0, 0.0, 0.0, 0.6, 0.008, 0.25");
+  return kestova_run::replaced_once(text, "  0.0, 0.0, 0.0, 0.1, 0.03, 0.2", "  0.0, 0.0, 0.0, 0.1, 0.008, 0.2");
+}
+
 // The column does collapse: the front is past 2.5 a by T = 2.5.
 inline void expect_the_column_collapses(const std::vector<ParticleState>& states) {
   double last = 0.0;

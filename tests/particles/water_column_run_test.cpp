@@ -110,11 +110,7 @@ TEST_F(DamBreakRun, EachCheckFailsWithoutItsCause) {
 // four spacings thick; the same checks, and the front's error against
 // the data and its margin to Ritter's front printed per state.
 TEST_F(DamBreakRun, DISABLED_TwentyThousandParticlesOfTheBenchmark) {
-  std::string text = deck("dam_break.k");
-  text = kestova_run::replaced_once(text, "    0,    0,  600\n", "    0,    0, 20000\n");
-  text = kestova_run::replaced_once(text, "  0.0, 0.0, 0.0, 0.6, 0.03, 0.25", "  0.0, 0.0, 0.0, 0.6, 0.008, 0.25");
-  text = kestova_run::replaced_once(text, "  0.0, 0.0, 0.0, 0.1, 0.03, 0.2", "  0.0, 0.0, 0.0, 0.1, 0.008, 0.2");
-  write("dam_fine.k", text);
+  write("dam_fine.k", twenty_thousand_particle_dam_break(deck("dam_break.k")));
   const RunResult r = run({"i=dam_fine.k", "o=dam_fine/"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const auto states = particle_states(folder_ / "dam_fine");

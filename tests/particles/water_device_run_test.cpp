@@ -154,6 +154,46 @@ TEST_F(WaterOnDevice, TheDamBreakHoldsTheHostChecksAndFollowsTheHostFront) {
               apart, host_off, device_off);
 }
 
+// The benchmark's dam break (make bench-dam-break) on the device beside
+// the host: 20,000 particles, the device's front within 3 % of the
+// converged frictionless collapse and never one spacing (2 mm) ahead of
+// Ritter's front, within 2 % of the host's for 1 <= T <= 2.5; the cost of
+// the particle update ("discrete particles" of the run report) per
+// particle-step on both paths printed, all threads.
+TEST_F(WaterOnDevice, DISABLED_TwentyThousandParticlesOfTheBenchmark) {
+  const std::string text = twenty_thousand_particle_dam_break(deck("dam_break.k"));
+  const auto states = states_on_device(text, "dam_fine");
+  const auto host = particle_states(run_deck(text, "dam_fine_host", false));
+  const SurgeFront collapse = converged_inviscid_collapse();
+  ASSERT_EQ(host.size(), states.size());
+  double apart = 0.0, closest = 1e30;
+  for (size_t k = 0; k < states.size(); ++k) {
+    ASSERT_EQ(states[k].in_use.size(), 20000u);
+    ASSERT_NEAR(states[k].time, host[k].time, 1e-9);
+    const double T = scaled_time(states[k].time), Z = front(states[k]) / column_width;
+    closest = std::min(closest, 1.0 + 2.0 * T - Z);
+    if (T < 1.0 || T > 2.5) continue;
+    apart = std::max(apart, std::fabs(front(states[k]) / front(host[k]) - 1.0));
+    EXPECT_NEAR(front(states[k]), front(host[k]), 0.02 * front(host[k])) << "T = " << T;
+  }
+  EXPECT_EQ(front_within(states, collapse, 0.03), "") << "the converged frictionless collapse within 3 %";
+  EXPECT_LE(-closest, 0.002 / column_width) << "one spacing (2 mm) ahead of Ritter's front at most";
+  // Microseconds of the particle update per particle-step of a run.
+  const auto cost = [this](const std::string& name) {
+    const std::string info = read(folder_ / name / "kestova.info");
+    const size_t at = info.find("\n discrete particles ");
+    const auto steps = kestova_run::number_rows(read(folder_ / name / "dt.out"));
+    if (at == std::string::npos || steps.empty()) return -1.0;
+    const double seconds = std::stod(info.substr(at + 21));
+    return 1e6 * seconds / (20000.0 * steps.back().at(10));
+  };
+  const double device = cost("dam_fine"), on_host = cost("dam_fine_host");
+  std::printf("bench: dam break 20000 SPH-type particles on the device: front within %.2e of the host's for "
+              "1 <= T <= 2.5, smallest margin to Ritter's front %.4f a; particle update %.3f us per particle-step "
+              "on the device, %.3f on the host (%.1f times)\n",
+              apart, closest, device, on_host, device / on_host);
+}
+
 TEST_F(WaterOnDevice, EachDamBreakCheckFailsWithoutItsCause) {
   expect_column_checks_fail_without_their_cause(
       deck("dam_break.k"), [this](const std::string& text, const std::string& name) { return states_on_device(text, name); });
