@@ -300,6 +300,7 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
     if (energy_output) sums.kinetic[2] = grains_kinetic;
   }
   sums.face_work = reduce_sum_double(face_work_, n_, allocator_, nullptr);
+  if (host.sph != nullptr) host.sph->face_work = sums.face_work;
   sums.list_overflows = reduce_sum_int(list_full_, n_, allocator_, nullptr);
   first_step_ = false;
   ++step_index_;

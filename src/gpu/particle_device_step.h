@@ -41,13 +41,17 @@ struct ParticleStepSetup {
 // and written back by the step, with the time of the step (0 at the first
 // update: no strain, reference densities set) and the energies: e1 of the
 // step's stresses, the running works of the viscous, stress and pressure
-// pair forces.
+// pair forces, and the work the reflecting faces took in the step (an
+// SPH-type particle that crosses one stops on it and loses its normal
+// kinetic energy; gas and grains are mirrored without loss, so this is
+// the whole of the faces' work).
 struct SphStepSegments {
   float *density = nullptr, *density0 = nullptr, *strain = nullptr, *gradient = nullptr,
         *stress = nullptr, *astress = nullptr, *history = nullptr, *pressure = nullptr;
   const int32_t* clamp = nullptr;  // 1 for a particle held at its place
   double time = 0.0;
   double e1 = 0.0, viscous = 0.0, work = 0.0, pressure_work = 0.0;
+  double face_work = 0.0;  // out
 };
 
 struct ParticleStepHost {

@@ -409,6 +409,9 @@ void device_particle_phases(const ParticleArrays& a, ParticleTotals& t, int64_t&
     e.work = sph_state.work;
     e.pressure = sph_state.pressure_work;
     book_sph_energies(e, t);
+    // What the reflecting faces took from the particles that reached them,
+    // as the host's motion books it.
+    t.contact_work += sph_state.face_work;
     double kinetic = 0.0;
     for (int32_t p = a.first(4); p <= a.last(4); ++p) {
       if (a.leak[p - 1] == 1 || a.active[p - 1] != 1 || a.clamp[p - 1] == 1) continue;

@@ -154,6 +154,60 @@ TEST_F(ParticleDeviceSteps, SphTypeParticlesWithoutTheirStateStopTheStep) {
   EXPECT_EXIT(step_without_state(),
       testing::ExitedWithCode(1), "given no SPH-type state");
 }
+
+// A lone SPH-type particle of water that crosses the floor within the step
+// stops on it, and the step hands back the kinetic energy it lost there as
+// the faces' work of the step, for the host's books (a gas particle is
+// mirrored without loss: see the closed box of gas).
+TEST_F(ParticleDeviceSteps, AnSphTypeParticleStoppedByAFaceHandsBackTheFacesWork) {
+  kernel_test::use_kernel_device();
+  ParticleStepSetup setup;
+  setup.count[3] = 1;
+  setup.slots = 50;
+  const std::vector<float> constants{1500.0f, 0.002f}, ratio(1, 0.0f);
+  setup.energy_ratio = ratio.data();
+  setup.sph.groups = 1;
+  setup.sph.type[0] = particles::sph_type_fluid;
+  setup.sph.parameter[0][1] = 2.25e9f;  // bulk modulus; no viscosity
+  setup.sph.parameter[0][3] = -1.0e9f;  // lowest pressure
+  for (int32_t f = 0; f < 6; ++f) {
+    setup.sph.box[f] = setup.box[f];
+    setup.sph.mirror[f] = 1;
+  }
+  setup.sph_constants = constants.data();
+  ParticleDeviceStep device(setup);
+  // Beyond its smoothing length from the floor (no mirror image to push
+  // it back), 3 mm from it at the start of a step of 3 mm.
+  const float mass = 8e-6f, speed = 300.0f;
+  std::vector<uint32_t> inactive(1, 0), moving(1, 1);
+  std::vector<float> pos{0.5f, 0.5f, 0.0025f, 0.001f}, vel{0.0f, 0.0f, -speed, mass}, force(4, 0.0f),
+      eint(1, 0.0f), spread(1, 0.0f);
+  std::vector<float> density(1, 0.0f), density0(1, 0.0f), strain(1, 0.0f), gradient(9, 0.0f), stress(6, 0.0f),
+      astress(6, 0.0f), history(10, 0.0f), pressure(1, 0.0f);
+  SphStepSegments sph;
+  sph.density = density.data();
+  sph.density0 = density0.data();
+  sph.strain = strain.data();
+  sph.gradient = gradient.data();
+  sph.stress = stress.data();
+  sph.astress = astress.data();
+  sph.history = history.data();
+  sph.pressure = pressure.data();
+  const ParticleStepHost host{inactive.data(), moving.data(), pos.data(),   vel.data(),
+                              force.data(),    eint.data(),   spread.data(), &sph};
+  ParticleStepSums sums;
+  device.step(host, 1e-5, 1e-5, true, sums);
+  EXPECT_EQ(inactive[0], 0u) << "the floor reflects";
+  EXPECT_EQ(pos[2], 0.0f) << "stopped on the floor";
+  EXPECT_EQ(vel[2], 0.0f);
+  const double lost = 0.5 * double{mass} * speed * speed;
+  EXPECT_NEAR(sums.face_work, lost, 1e-6 * lost);
+  EXPECT_EQ(sph.face_work, sums.face_work) << "handed back with the SPH-type state";
+  // A step away from the faces takes nothing.
+  vel = {0.0f, 0.0f, speed, mass};
+  device.step(host, 1e-5, 1e-5, true, sums);
+  EXPECT_EQ(sph.face_work, 0.0);
+}
 }  // namespace
 
 namespace {

@@ -199,6 +199,33 @@ TEST_F(WaterOnDevice, EachDamBreakCheckFailsWithoutItsCause) {
       deck("dam_break.k"), [this](const std::string& text, const std::string& name) { return states_on_device(text, name); });
 }
 
+// A sheet of water (water_settling.k's block cut to one layer of 64
+// particles) thrown at 20 m/s at the floor, without gravity. Particles
+// that cross the floor within a step stop on it and lose their normal
+// kinetic energy: the faces' work (energy.out's column 17, contact
+// damping) books it. On the device the balance keeps its start within
+// 1e-3 of the sheet's kinetic energy in every row, and the faces took
+// what they took on the host. (The device's faces' work once stayed on
+// the device: the balance fell by it, 1.3 %.)
+TEST_F(WaterOnDevice, WaterStoppedByTheFloorBooksTheFacesWork) {
+  std::string text = deck("water_settling.k");
+  text = kestova_run::replaced_once(text, "    0,    0,  512\n", "    0,    0,   64\n");
+  text = kestova_run::replaced_once(text, "  0.0, 0.0, 0.02, 0.04, 0.04, 0.06", "  0.0, 0.0, 0.02, 0.04, 0.04, 0.025");
+  text = kestova_run::replaced_once(
+      text, "*LOAD_GRAVITY",
+      "*INITIAL_VELOCITY\n    9,    3,   0.0,  0.0, -20.0, 0, 0, 0\n    0,    0,    0,    0,    0,    0\n*LOAD_GRAVITY");
+  text = kestova_run::without_keyword(text, "*LOAD_GRAVITY");
+  const auto device = kestova_run::number_rows(read(run_deck(text, "sheet") / "energy.out"));
+  const auto host = kestova_run::number_rows(read(run_deck(text, "sheet_host", false) / "energy.out"));
+  ASSERT_GE(device.size(), 30u);
+  ASSERT_EQ(device.size(), host.size());
+  const double kinetic = device.front()[18];
+  EXPECT_NEAR(kinetic, 0.5 * 0.064 / 8.0 * 20.0 * 20.0, 1e-3 * kinetic);
+  for (const auto& row : device) EXPECT_NEAR(row.back(), device.front().back(), 1e-3 * kinetic) << "time " << row[0];
+  EXPECT_GT(device.back()[16], 3e-3 * kinetic) << "the floor stopped particles";
+  EXPECT_NEAR(device.back()[16], host.back()[16], 1e-3 * kinetic);
+}
+
 TEST_F(WaterOnDevice, TheShockTubeHoldsTheHostChecks) {
   expect_the_checks(tube_run(run_deck(deck("water_shock_tube.k"), "tube")));
 }
