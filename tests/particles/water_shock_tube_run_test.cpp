@@ -392,9 +392,13 @@ class WaterShockTubeTwinRun : public WaterShockTubeTwin {
 // fronts is -0.26 rho c v, sensors 5 and 6 (20.2 mm out) never pass rho c v / 2 (the pulse
 // that reaches 11 mm peaks at 0.17 rho c v), and the balance drifts by 3.2e-3
 // of the kinetic energy. The free faces of the 11 x 11 lattice relieve
-// the water from its sides within 3.7 us of the front; held walls of
-// elements around the tube (the tanks' contact) keep the same picture
-// (93 % kinetic, peak 1.5 rho c v beside the plane). Every reading of a
+// the water from its sides within 3.7 us of the front, and the kinetic
+// energy leaves sideways. A tube of held elements 0.01 mm outside the
+// outer rows (the tanks' contact) does not confine it: the penalty
+// (0.1 m / dt^2) yields about as much as the water between two particles,
+// so the tube gives way as much as the water is squeezed; the blocks then
+// slow steadily (37 % of their kinetic energy left at 18.2 us) but the
+// front runs near c / sqrt 2 (not at 20.2 mm by 20 us). Every reading of a
 // single particle within 5 % of rho c v, as the particle-domain deck's
 // disabled test asks, is checked here as well. Kept registered, not run.
 TEST_F(WaterShockTubeTwinRun, DISABLED_BetweenTheFrontsTheWaterStandsAtRhoCV) {
