@@ -201,12 +201,7 @@ TEST_P(MaterialDeckAgreement, HostAndOneDeviceAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, MaterialDeckAgreement, ::testing::ValuesIn(material_decks),
                          [](const ::testing::TestParamInfo<MaterialDeck>& info) {
-                           std::string name = info.param.deck;
-                           name = name.substr(0, name.find('.'));
-                           std::string out;
-                           for (char c : name)
-                             if (c != '_') out += c;
-                           return out;
+                           return host_device_agreement::deck_test_name(info.param.deck);
                          });
 
 // Every deck of the folder whose types include one with a device unit has a
