@@ -3,8 +3,9 @@
 // device, compared by tools/host-device-compare within the tolerances of
 // docs/host-device-agreement.md. A deck with a part of a type without a
 // device unit keeps every stress update on the host (the devices form the
-// strains and forces only): its row names that type and the test shows the
-// stresses stayed on the host. Every deck of the folder with a material type
+// strains and forces only): its row names that type, the test shows the
+// stresses stayed on the host, and runs the deck again without those parts,
+// every stress on the device. Every deck of the folder with a material type
 // that has a device unit must have a row, naming exactly those types.
 #include <gtest/gtest.h>
 
