@@ -6,17 +6,19 @@
 # spacing inside the water's faces) and the spacings are chosen so that
 # its counts trunc(L / d + 0.01) are 6, 3 and 12.
 # The module has no walls of its own: the tank is part 2, a held shell of
-# 10 mm solid elements one element thick, named by the *SPH_FLUID contact
-# (penalty and damping along the normal, no friction: free-slip walls).
-# Its inner faces stand 0.01 mm outside the centres of the outer
-# particles (x = 0.005 and 0.055, y = 0.005 and 0.025, the floor z =
-# 0.005), inside the domain box: the water starts at the walls (not on
-# them: the set-up removes particles inside or on the structure) and a
-# particle held by the penalty never leaves the domain. The tank's material is a hundred
-# times as dense as the water and as stiff, so its wave speed is the
-# water's (its step, 10 mm / c, does not bound the SPH step) and each of
-# its nodes outweighs a particle (the penalty takes the pair's reduced
-# mass).
+# solid elements 10 mm thick (10 mm cells inside, 5 mm at the inner
+# edges), named by the *SPH_FLUID contact (penalty and damping along the
+# normal, no friction: free-slip walls). Its inner faces stand 0.01 mm
+# outside the centres of the outer particles (x = 0.005 and 0.055, y =
+# 0.005 and 0.025, the floor z = 0.005), inside the domain box: the water
+# starts at the walls (not on them: the set-up removes particles inside
+# or on the structure) and a particle held by the penalty never leaves the
+# domain. The element edges lie between the particle rows, so a particle
+# meets a face inside it, where the face normal pushes it. The tank's
+# material is a hundred times as dense as the water and as stiff, so its
+# wave speed is the water's (its step, 5 mm / c, does not bound the SPH
+# step) and each of its nodes outweighs a particle (the penalty takes the
+# pair's reduced mass).
 *UNIT_SYSTEM
 SI
 *PART
