@@ -609,13 +609,11 @@ TEST_F(SphFluidTwinRun, DISABLED_TheDamBreakTwinFrontIsWithinFifteenPercentOfMar
 // joins energy.out's balance, which keeps its start within 2 % of the
 // energy the fall involves (the particles' internal and kinetic energy,
 // the contact's elastic energy and damping work at the end; 1.0 % in this
-// build). When the ledger held only the last step's damping work the
-// balance lost 21 %.
+// build; the same histories on one thread and on all). When the ledger
+// held only the last step's damping work the balance lost 21 %.
 TEST_F(SphFluidTwinRun, TheFloorContactBooksItsDampingWork) {
-  copy_deck("water_block_on_floor_sph_fluid.k", "particles");
-  const RunResult r = run({"i=water_block_on_floor_sph_fluid.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto energy = number_rows(read(folder_ / "energy.out"));
+  run_on_every_thread_count("water_block_on_floor_sph_fluid.k");
+  const auto energy = number_rows(read(folder_ / "threads1" / "energy.out"));
   ASSERT_GE(energy.size(), 20u);
   // Columns: 2 elastic (less the artificial viscosity's heat, 22), 8
   // kinetic, 15 contact elastic, 16 contact friction and damping, last
