@@ -587,8 +587,9 @@ TEST_F(SphFluidTwinRun, TheDamBreakTwinChecksFailWithoutTheirCause) {
 // particle beyond it, leaves the floor layer's kernels cut in half. With
 // the module's symmetry plane as the floor (its mirror particles complete
 // those kernels) and the elements as the walls only, the front follows
-// the collapse within 0.7 %, but particles pass the penalty walls and
-// leave (82 of 600 by 0.2 s). Kept registered, not run.
+// the collapse within 0.7 %, but particles sink through the plane (a
+// particle's own mirror pushes it back the less the nearer it comes) and
+// leave the domain (82 of 600 by 0.2 s). Kept registered, not run.
 TEST_F(SphFluidTwinRun, DISABLED_TheDamBreakTwinFollowsMartinAndMoyce) {
   const auto states = run_twin(twin("dam_break_sph_fluid.k"), "dam");
   EXPECT_EQ(front_within(states, inviscid_collapse(), 0.05), "");
