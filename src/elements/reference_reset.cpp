@@ -45,6 +45,26 @@ void point_fmat(int32_t e, int32_t point, double* f, int32_t apply) {
   for (int i = 0; i < 9; ++i) f[i] = out[i];
 }
 
+template <class T>
+void current_f(int32_t e, int32_t point, double* f) {
+  const PhaseSegments& seg = phase_segments[T::code];
+  const int k = T::points == 1 ? 0 : point - 1;
+  const int64_t p = static_cast<int64_t>(e) * T::points + k;
+  PointGeometry<T> g;
+  point_geometry<T>(e, k, g);
+  double out[9];
+  const bool collapsed = (T::collapse == Collapse::point || T::collapse == Collapse::tetc) &&
+                         g.det * T::rule().factor[k] <= 0.0;
+  if (collapsed) {
+    for (int i = 0; i < 9; ++i) out[i] = i % 4 == 0 ? 1.0 : 0.0;
+  } else {
+    deformation_gradient<T::layout, T::derivs>(g.s, g.j, ra + *seg.dxi_dy + p * T::grad, out);
+  }
+  if (T::collapse != Collapse::tetc || !collapsed)
+    if (ia[*seg.inifmat_flg + e] == 1) right_multiply(out, ra + *seg.ini_fmat + p * 9);
+  for (int i = 0; i < 9; ++i) f[i] = out[i];
+}
+
 // The re-geometry of one cubic element; ratio of the new to the old volume.
 template <class T>
 void reset_geometry(int32_t e, double& ratio) {
@@ -81,6 +101,10 @@ void reset_element_reference(int32_t element, int32_t family, int32_t point, dou
   with_family(family, [&](auto traits) {
     point_fmat<decltype(traits)>(element - 1, point, f, apply);
   });
+}
+
+void current_point_deformation_gradient(int32_t element, int32_t family, int32_t point, double f[9]) {
+  with_family(family, [&](auto traits) { current_f<decltype(traits)>(element - 1, point, f); });
 }
 
 void hexc_reset_geometry(int32_t element, double& ratio) {
