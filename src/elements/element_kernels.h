@@ -48,6 +48,18 @@ enum class Collapse {
 
 enum class Volumetric { none, mean_dilatation, averaged };
 
+// Before a loop over an element's points whose iterations are independent:
+// one point per vector lane. (GCC 12 makes the arrays declared in an `omp
+// simd` body into per-lane arrays that it then fails to vectorise; `ivdep`
+// leaves them to be kept in registers.)
+#if defined(__clang__)
+#define KESTOVA_POINTS_SIDE_BY_SIDE _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define KESTOVA_POINTS_SIDE_BY_SIDE _Pragma("GCC ivdep")
+#else
+#define KESTOVA_POINTS_SIDE_BY_SIDE
+#endif
+
 // Local derivatives of every node at every point, node index fastest (the
 // transpose of the published table, for loops over the nodes), and the
 // volume factor of every point.

@@ -265,11 +265,7 @@ inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail, cons
     for (int i = 0; i < 9; ++i) fs[i][k] = f_rows[k * 9 + i];
     for (int i = 0; i < 6; ++i) us[i][k] = a.umat[(p0 + k) * 6 + i];
   }
-#if defined(__clang__)
-#pragma clang loop vectorize(assume_safety)
-#elif defined(__GNUC__)
-#pragma GCC ivdep
-#endif
+  KESTOVA_POINTS_SIDE_BY_SIDE
   for (int k = 0; k < P; ++k) {
     // The old inverse stretch follows from the old stretch: cheaper than
     // storing U^-1 with U and reading it back at the next step.

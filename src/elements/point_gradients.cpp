@@ -25,11 +25,7 @@ void element_point_gradients(const double (&x)[3][T::nodes], const PointsFastest
         const double xn = x[i][n];
         for (int k = 0; k < P; ++k) sd[c][i][k] += xn * d.d[n][c][k];
       }
-#if defined(__clang__)
-#pragma clang loop vectorize(assume_safety)
-#elif defined(__GNUC__)
-#pragma GCC ivdep
-#endif
+  KESTOVA_POINTS_SIDE_BY_SIDE
   for (int k = 0; k < P; ++k) {
     double s[C][3], j[9], b[9], det, g[G];
     for (int c = 0; c < C; ++c)

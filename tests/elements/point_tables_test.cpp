@@ -59,32 +59,7 @@ class PointTablesStep : public ElementTest {
   }
 
   static void build_tables_model(int material_type = material_type_elastic) {
-    std::vector<std::array<double, 3>> nodes;
-    std::vector<std::vector<int32_t>> elements[10];
-    for (int f = 1; f <= 9; ++f)
-      for (int i = 0; i < tables_elements; ++i) {
-        std::vector<int32_t> list;
-        for (const auto& l : reference_nodes::solid(f)) {
-          const auto x = reference_position(f, l);
-          nodes.push_back({x[0] + tables_spacing * i, x[1] + tables_spacing * f, x[2]});
-          list.push_back(static_cast<int32_t>(nodes.size()));
-        }
-        elements[f].push_back(list);
-      }
-    build(nodes, elements, material_type);
-  }
-
-  // Every third element turned inside out, the others bent.
-  static void bend(double amount) {
-    deform([amount](const double* x) {
-      const double c = tables_spacing * std::floor((x[0] + 2.0) / tables_spacing);
-      const double cy = tables_spacing * std::floor((x[1] + 2.0) / tables_spacing);
-      const int i = static_cast<int>(std::lround(c / tables_spacing));
-      const double u = x[0] - c, v = x[1] - cy, w = x[2];
-      if (i % 3 == 0) return std::array<double, 3>{c - u, x[1], w};
-      return std::array<double, 3>{x[0] + amount * (u + 0.4 * v * w), x[1] + amount * (0.3 * u * u - 0.5 * v),
-                                   w + amount * (0.2 * u * v + 0.1 * w)};
-    });
+    build_family_rows(tables_elements, tables_spacing, material_type);
   }
 
   // Two steps of kinematics, strains and forces (stresses that differ from
@@ -110,7 +85,7 @@ class PointTablesStep : public ElementTest {
     TablesStep out;
     for (const double amount : {0.02, 0.05}) {
       step_clock.time += 1e-3;
-      bend(amount);
+      bend_family_rows(amount, tables_spacing);
       element_kinematics_cpu();
       strains_and_rotations();
       for (int32_t f : element_phase_order) family_internal_forces(f);
