@@ -11,6 +11,8 @@
 // or, for a family that does not keep them, formed again from the same
 // coordinates by the same operations (the same bits; a collapsed point's
 // are zero, as the kinematics leaves them).
+#include <type_traits>
+
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "elements/bulk_viscosity.h"
@@ -43,8 +45,9 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
   constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
-  // Only the families that may form their gradients again use it.
-  PointsFastest<T> fastest;
+  // Only the families that may form their gradients again have it (the
+  // cubic hexahedron's would take 96 KB of stack).
+  [[maybe_unused]] std::conditional_t<T::gradients_in_forces, PointsFastest<T>, char> fastest;
   if constexpr (T::gradients_in_forces) {
     if (a.dxi_dx == nullptr) points_fastest<T>(fastest);
   }
