@@ -34,16 +34,6 @@ class ParticleStepRun : public PassiveKestovaRun {
     ::unsetenv("KESTOVA_EMULATED_GPUS");
     PassiveKestovaRun::TearDown();
   }
-  // Runs a deck text into its own folder, on the host or with its
-  // particles stepped on one emulated device (*GPU switch 3).
-  RunResult run_text(const std::string& text, const std::string& name, bool device) {
-    write(name + ".k", device ? "*GPU\n0, 0, 1\n" + text : text);
-    if (device)
-      ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
-    else
-      ::unsetenv("KESTOVA_EMULATED_GPUS");
-    return run({"i=" + name + ".k", "o=" + name + "/"});
-  }
   void expect_thrown_soil_keeps_its_balance(bool device);
   void expect_air_through_sand_keeps_its_balance(bool device);
   static std::string pressed_soil(std::string text) {
@@ -124,7 +114,7 @@ void ParticleStepRun::expect_thrown_soil_keeps_its_balance(bool device) {
     std::string variant = text;
     variant.replace(variant.find(soil), soil.size(), c.soil);
     variant.replace(variant.find(end), end.size(), std::string("*TIME\n   ") + c.end);
-    const RunResult r = run_text(variant, name, device);
+    const RunResult r = run_particle_deck(variant, name, device);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const auto energy = rows("energy.out", name);
     ASSERT_GE(energy.size(), c.rows);
@@ -156,7 +146,7 @@ void ParticleStepRun::expect_air_through_sand_keeps_its_balance(bool device) {
   for (int seed : {1, 2}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string name = "sand" + std::to_string(seed);
-    const RunResult r = run_text(kestova_run::with_seed(text, seed), name, device);
+    const RunResult r = run_particle_deck(kestova_run::with_seed(text, seed), name, device);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const auto energy = rows("energy.out", name);
     ASSERT_GE(energy.size(), 20u);

@@ -133,9 +133,7 @@ class PlateImpulseRun : public PassiveKestovaRun {
     for (const auto& [run_name, run_text] :
          {std::pair{name, text}, std::pair{still_folder, without_keyword(text, "*PARTICLE_DETONATION")}}) {
       if (run_name == still_name) continue;
-      write(run_name + ".k", device ? "*GPU\n0, 0, 1\n" + run_text : run_text);
-      if (device) ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
-      const RunResult r = run({"i=" + run_name + ".k", "o=" + run_name + "/"});
+      const RunResult r = run_particle_deck(run_text, run_name, device);
       ::unsetenv("KESTOVA_EMULATED_GPUS");
       EXPECT_EQ(r.exit_code, 0) << run_name << ": " << r.output;
     }
