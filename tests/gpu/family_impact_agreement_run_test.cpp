@@ -70,6 +70,9 @@ const ImpactDeck impact_decks[] = {
     // The ceramic cube on a mesh without a mirror between x and y: its
     // fully damaged points crack their nodes on both paths alike.
     {"ceramic_impact.k", {5}, {}, "1e-5", "", 100.0, 0.007},
+    // That ceramic cube beside the concrete cube (no mirror left in the
+    // ceramic: see the deck).
+    {"ceramic_concrete_impact.k", {5, 6}, {}, "1e-5", "", 100.0, 0.007},
 };
 
 class FamilyImpactAgreement : public host_device_agreement::AgreementRun,
