@@ -223,11 +223,13 @@ bench-particles: build
 # as some 27,000 SPH particles on one emulated device, 50 steps with the
 # Classic, Symplectic, Renormalized Classic and ALE-SPH formulations and the
 # two-dimensional module, microseconds per particle-step on one thread and on
-# all of them.
+# all of them; then the dam break alone (Classic) at 20,000 and 200,000
+# particles, 20 steps, with the growth of its cost per particle-step.
 .PHONY: bench-sph-device
 bench: bench-sph-device
 bench-sph-device: build
 	tools/bench-sph-device $(BUILD)/kestova $(BENCH_FOLDER)/sph-device 0.01 50
+	tools/bench-sph-device $(BUILD)/kestova $(BENCH_FOLDER)/sph-dam-break dam-break 20 20000 200000
 
 # The dam-break benchmark, part of make bench: the water column of the
 # make-test dam break as 20,000 SPH-type particles, its surge front against
