@@ -238,21 +238,32 @@ TEST_F(ContactVerifyDevice, TheSlidingBlockFollowsTheHostWithTheDeviceSearch) {
     EXPECT_EQ(pressed.count(corner), 1u) << "the block rests on its bottom corners: node " << corner;
   EXPECT_EQ(pressed_nodes(folder_ / "one"), pressed) << testing::PrintToString(pressed);
 
+  // Without friction the block glides on at v0.
+  const std::string frictionless =
+      kestova_run::replaced_once(text, "6, 1, 6, 2, 0.3, 0.0, 0.0, 0.0", "6, 1, 6, 2, 0.0, 0.0, 0.0, 0.0");
+  run_side("glide", frictionless, true, 1);
+  const Failures gliding = contact_verify::gliding_failures(rows("glide", "part.out"), figures);
+  EXPECT_TRUE(gliding.empty()) << testing::PrintToString(gliding) << "\n" << figures;
+
   run_side("none", kestova_run::without_keyword(text, "*CONTACT"), true, 1);
   const Failures none = contact_verify::gliding_failures(rows("none", "part.out"), figures);
   EXPECT_NE(std::find(none.begin(), none.end(), "stays on the plate"), none.end()) << figures;
+  const Failures unbraked = contact_verify::sliding_failures(rows("none", "part.out"), 0.3, figures);
+  EXPECT_NE(std::find(unbraked.begin(), unbraked.end(), "deceleration mu g within 2 %"), unbraked.end()) << figures;
 }
 
 // The ball's legacy contact does no device work: the switch changes no
-// byte of its history files (dt.out's clock column aside).
+// byte of its history files (dt.out's clock column aside), on one thread
+// or on all.
 TEST_F(ContactVerifyDevice, TheLegacyBallDropIsTheHostsRunByteForByte) {
   const std::string text = deck("ball_drop.k");
-  for (const char* out : {"host", "one"}) {
+  for (const char* out : {"host", "one", "all"}) {
     fs::create_directories(folder_ / out);
     write(std::string(out) + "/ball_mesh.inc", contact_verify::ball_include(6, 1e-6));
   }
   run_side("host", text, false, 1);
   run_side("one", text, true, 1);
+  run_side("all", text, true, 0);
   std::string figures;
   const Failures with = contact_verify::ball_drop_failures(rows("one", "part.out"), rows("one", "energy.out"),
                                                            rows("one", "contact.out"), figures);
@@ -263,6 +274,7 @@ TEST_F(ContactVerifyDevice, TheLegacyBallDropIsTheHostsRunByteForByte) {
     if (entry.path().extension() != ".out" || file == "dt.out") continue;
     ++compared;
     EXPECT_TRUE(history("one", file) == history("host", file)) << file << " differs from the host run";
+    EXPECT_TRUE(history("all", file) == history("one", file)) << file << " differs between 1 and all threads";
   }
   EXPECT_GE(compared, 3) << "contact.out, part.out, energy.out at least";
   // dt.out without its clock column.
