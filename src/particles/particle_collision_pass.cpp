@@ -741,6 +741,11 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
   const auto reaches = [&](const Change& c, int32_t k) { return c.stamp == r.stamp && c.first < k; };
   int64_t collisions = 0, windows = 0, passes = 0, again = 0;
   int32_t pass = 0;  // of the window
+  // The entries of the pass: those after the first whose answer the pass
+  // before changed (the answers up to it read only answers that pass kept,
+  // so they are final).
+  int32_t from = 0;
+  int64_t window_again = 0;
   // Entry k's answer in pass `pass` (0: every entry, on the window's state).
   const auto answer = [&](int32_t k, const WindowVersions& v) {
     Entry& e = r.entries[static_cast<size_t>(k)];
@@ -804,14 +809,14 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
     const int32_t helpers = std::min(members, omp_get_num_threads()) - 1;
     uint64_t seen = master ? 1 : 0;
     for (;;) {
-      int32_t open = count;
+      int32_t open = count - from;
       if (!master) seen = gate.wait_for_round(seen, open);
       if (open == 0) break;
       const WindowVersions v{r.head.data(), r.writes.data()};
       const int32_t piece = std::max(16, open / (2 * (helpers + 1)));
       int32_t first = 0, end = 0;
       while (gate.take(seen, piece, first, end)) {
-        for (int32_t k = first; k < end; ++k) answer(k, v);
+        for (int32_t k = first; k < end; ++k) answer(from + k, v);
         gate.searched(end - first);
       }
       if (!master) continue;
@@ -820,7 +825,7 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
       // The changes of this pass: the particles whose writes they change,
       // and their buckets, with the first searcher that changed them.
       const int64_t stamp = ++r.stamp;
-      bool changed = false;
+      int32_t changed = -1;  // the first entry whose answer changed
       const auto touch = [&](int32_t p, int32_t k) {
         if (bucket_of(p) == 0) return;
         const int32_t place = place_of(p);
@@ -829,16 +834,16 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
           c->place = std::min(c->place, place);
         }
       };
-      for (int32_t k = 0; k < count; ++k) {
+      for (int32_t k = from; k < count; ++k) {
         const Entry& e = r.entries[static_cast<size_t>(k)];
-        if (pass > 0) again += e.again;
+        if (pass > 0) window_again += e.again;
         if (!e.changed) continue;
-        changed = true;
+        if (changed < 0) changed = k;
         touch(r.window[static_cast<size_t>(k)], k);
         if (e.before_state == collides) touch(e.before_partner, k);
         if (e.state == collides) touch(e.partner, k);
       }
-      if (changed) {
+      if (changed >= 0 && changed + 1 < count) {
         // The writes of the answers as they stand, each place's latest first.
         for (const int32_t place : r.written_places) r.head[static_cast<size_t>(place)] = -1;
         r.written_places.clear();
@@ -865,7 +870,8 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
           }
         }
         pass += 1;
-        gate.open_round(count);
+        from = changed + 1;
+        gate.open_round(count - from);
         seen += 1;
         continue;
       }
@@ -885,11 +891,14 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
       for (const int32_t place : r.written_places) r.head[static_cast<size_t>(place)] = -1;
       r.written_places.clear();
       r.writes.clear();
-      // Many passes: smaller windows; few: larger ones.
-      if (pass > 4) r.size = std::max(smallest, r.size / 2);
-      else if (pass < 3 && count == r.size) r.size = std::min(largest_window, 2 * r.size);
+      // Many answers searched again: smaller windows (fewer collisions
+      // before each searcher of a window); few: larger ones.
+      again += window_again;
+      if (pass > 4 || 8 * window_again > count) r.size = std::max(smallest, r.size / 2);
+      else if (32 * window_again < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
       windows += 1;
-      pass = 0;
+      pass = from = 0;
+      window_again = 0;
       fill();
       gate.open_round(count);
       seen += 1;
