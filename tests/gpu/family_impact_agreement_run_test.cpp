@@ -124,12 +124,7 @@ TEST_P(FamilyImpactAgreement, HostAndOneDeviceAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Decks, FamilyImpactAgreement, ::testing::ValuesIn(impact_decks),
                          [](const ::testing::TestParamInfo<ImpactDeck>& info) {
-                           std::string name = info.param.deck;
-                           name = name.substr(0, name.find('.'));
-                           std::string out;
-                           for (char c : name)
-                             if (c != '_') out += c;
-                           return out;
+                           return host_device_agreement::deck_test_name(info.param.deck);
                          });
 
 }  // namespace family_impact_agreement

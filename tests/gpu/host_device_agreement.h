@@ -24,6 +24,15 @@ inline std::string on_device(const std::string& deck, int devices = 1) {
   return "*GPU\n0, " + std::to_string(devices) + ", 0, 0\n" + deck;
 }
 
+// A test name for a deck's row: the file name without its extension and
+// underscores ("geo_impact.k": "geoimpact").
+inline std::string deck_test_name(const std::string& deck) {
+  std::string out;
+  for (char c : deck.substr(0, deck.find('.')))
+    if (c != '_') out += c;
+  return out;
+}
+
 struct Comparison {
   int exit_code = -1;
   std::string output;

@@ -96,6 +96,8 @@ TEST_F(GpuHandOver, TheMaterialTable) {
   const Case cases[] = {
       {{1, 3}, 1, 0, 0, 0},  {{3, 10}, 0, 1, 0, 0}, {{45}, 1, 0, 0, 0},  {{28, 5}, 0, 1, 0, 0},
       {{30, 52}, 0, 0, 1, 0}, {{40, 8}, 0, 1, 0, 1}, {{45, 36}, 0, 1, 1, 0}, {{99}, 0, 0, 0, 0},
+      // The fibre matrix (host model only) reads the deformation gradient.
+      {{9, 25}, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.types[0]);

@@ -11,3 +11,9 @@ add_test(NAME keyword_reference_is_current
 add_test(NAME keyword_reference_names_every_field
   COMMAND keyword_doc --check ${PROJECT_SOURCE_DIR}/tools/keyword_doc/notes.txt
     ${PROJECT_SOURCE_DIR}/tools/keyword_doc/fields.txt)
+
+# The material decks run on the host and on an emulated device and are
+# compared by the comparison tool of host and device runs.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+target_compile_definitions(test_run PRIVATE PYTHON3="${Python3_EXECUTABLE}"
+  HOST_DEVICE_COMPARE="${PROJECT_SOURCE_DIR}/tools/host-device-compare")

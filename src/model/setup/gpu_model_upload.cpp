@@ -159,7 +159,9 @@ void classify_type(int32_t type) {
     case material_type_concrete_2018:
       break;
     default:
-      if (is_user_material_type(type)) gpu_fetch_fmat = 1;
+      // A host model that reads the deformation gradient needs the
+      // devices' one back every step: the user types and the fibre matrix.
+      if (is_user_material_type(type) || type == material_type_fibre) gpu_fetch_fmat = 1;
       gpu_run = 0;
       return;
   }
