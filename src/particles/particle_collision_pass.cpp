@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -479,6 +480,16 @@ constexpr int32_t smallest_window_per_thread = 32;
 constexpr int32_t largest_window = 1 << 15;
 static_assert(largest_window < 1 << 16, "a window's size and position fit the 16 bits the gate gives them");
 
+// The next window: at most `size` of the searchers from `cursor` on, in
+// ascending order, that are in use and have not collided; returns their
+// count and moves the cursor past them.
+int32_t next_window(const ParticleArrays& a, int32_t last, int32_t size, int32_t& cursor, int32_t* window) {
+  int32_t count = 0;
+  for (; cursor <= last && count < size; ++cursor)
+    if (a.in_use(cursor) && a.collide[cursor - 1] != 2) window[count++] = cursor;
+  return count;
+}
+
 int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                              const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
                              int32_t members, double dt, double time, GasCollisionRecord& record) {
@@ -493,13 +504,7 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
   const auto place_of = [&](int32_t p) { return static_cast<size_t>(m.position[static_cast<size_t>(p - 1)]); };
   const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
   int32_t cursor = 1, count = 0;
-  // The next window: the next searchers in ascending order that are in use
-  // and have not collided.
-  const auto fill = [&]() {
-    count = 0;
-    for (; cursor <= last && count < r.size; ++cursor)
-      if (a.in_use(cursor) && a.collide[cursor - 1] != 2) r.window[static_cast<size_t>(count++)] = cursor;
-  };
+  const auto fill = [&]() { count = next_window(a, last, r.size, cursor, r.window.data()); };
   fill();
   int64_t collisions = 0, passes = 0;
   TeamGate gate;
@@ -707,10 +712,14 @@ struct PassMarks {
   bool moved(int64_t place) const { return reaches(places[place]); }
 };
 
-bool same_answer(const Entry& e) {
+// Whether entry e's answer is that of the pass before (`before`: the
+// outcome it had then): the same state and, for a collision, the same
+// partner and the same new positions, velocities and energies.
+bool same_answer(const Entry& e, const PairOutcome& before) {
+  static_assert(offsetof(PairOutcome, e_j) == 13 * sizeof(float), "the outcome's values lead it, unpadded");
   if (e.state != e.before_state) return false;
   if (e.state != collides) return true;
-  return e.partner == e.before_partner;
+  return e.partner == e.before_partner && std::memcmp(&before, &e.out, 14 * sizeof(float)) == 0;
 }
 
 }  // namespace fixed_point
@@ -731,11 +740,7 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
   const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
   const auto place_of = [&](int32_t p) { return m.position[static_cast<size_t>(p - 1)]; };
   int32_t cursor = 1, count = 0;
-  const auto fill = [&]() {
-    count = 0;
-    for (; cursor <= last && count < r.size; ++cursor)
-      if (a.in_use(cursor) && a.collide[cursor - 1] != 2) r.window[static_cast<size_t>(count++)] = cursor;
-  };
+  const auto fill = [&]() { count = next_window(a, last, r.size, cursor, r.window.data()); };
   // Whether a change of the last pass, made by a searcher before entry k,
   // reaches what entry k read.
   const auto reaches = [&](const Change& c, int32_t k) { return c.stamp == r.stamp && c.first < k; };
@@ -797,8 +802,7 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
       const WindowWrite* written = e.partner != 0 && pass > 0 ? v.before(place_of(e.partner), k) : nullptr;
       e.state = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out, written) ? collides : none;
     }
-    e.changed = pass == 0 ? e.state == collides
-                          : !same_answer(e) || (e.state == collides && std::memcmp(&before, &e.out, sizeof(float) * 14) != 0);
+    e.changed = pass == 0 ? e.state == collides : !same_answer(e, before);
   };
   fill();
   TeamGate gate;
