@@ -11,8 +11,9 @@
 #                   smoke of each
 #   make bench      the element kernel benchmarks and timed whole runs on the
 #                   benchmark decks, then the impact block, the contact
-#                   search and the rigid chain, the SPH fluid on an
-#                   emulated device (never part of make test)
+#                   search (host and emulated device, 10^3 to 10^5 faces)
+#                   and the rigid chain, the SPH fluid on an emulated
+#                   device (never part of make test)
 
 JOBS ?= $(shell nproc)
 BUILD ?= build

@@ -350,9 +350,15 @@ void examine_point(const FaceOfPoints& own, int32_t p, double previous, SearchSc
     // The previous master keeps its contact also when nearly parallel.
     const DeviceSlot slot{device_slots ? slot_record(p, master_slot) : nullptr, true,
                           contact_rdat(parameters.definition, contact_rword::max_offset)};
+    // A master the point has moved on from adds no share to the critical
+    // step: the point's spring acts on the face it finds next, whose pair
+    // adds its share, and a second share held the step low for the rest of
+    // the contact.
+    const size_t shares = effects.stiffness.size();
     if (evaluate_contact_pair(parameters, p, f, q, edge_nodes, previous, distance, effects,
                               device_slots ? &slot : nullptr) != 0)
       return;
+    effects.stiffness.resize(shares);
     for (int32_t k = 1; k <= slots; ++k) slot_distance(p, k) = 0.0f;
   }
   master = 0;

@@ -48,6 +48,20 @@ double edge_excess(const double h[3], const double xi[3], double floor) {
   return std::max({floor, -h[0] * xi[0], -h[1] * xi[1], -h[2] * xi[2]});
 }
 
+// The smallest height of the contact face's triangle from its current
+// corners: twice its area over its longest edge. The device search keeps
+// no edge frames, and its touching band is the host's: a thousandth of
+// this height.
+double smallest_corner_height(const ProjectionFace& face) {
+  double e[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int d = 0; d < 3; ++d) e[k][d] = face.corner[(k + 2) % 3][d] - face.corner[(k + 1) % 3][d];
+  double n[3];
+  cross3(e[0], e[1], n);
+  const double longest = std::sqrt(std::max({dot3(e[0], e[0]), dot3(e[1], e[1]), dot3(e[2], e[2])}));
+  return longest > 0.0 ? std::sqrt(dot3(n, n)) / longest : 0.0;
+}
+
 }  // namespace
 
 void project_point_on_face(const ProjectionFace& face, const ProjectionPoint& point, float& pene,
@@ -185,7 +199,8 @@ void capture_point(const ProjectionFace& face, const ProjectionPoint& point, con
     out.g_eff = std::max(0.0, 1.0 - static_cast<double>(offset) / g) * g;
     out.contact = 1;
     out.capture = 1;
-  } else if (std::abs(g) < (rule.device_edge ? 0.001 * point.size : 0.001 * std::min({h[0], h[1], h[2]}))) {
+  } else if (std::abs(g) < 0.001 * (rule.device_edge ? smallest_corner_height(face)
+                                                      : std::min({h[0], h[1], h[2]}))) {
     pene = 0.0f;
     out.contact = -1;
     out.capture = 1;

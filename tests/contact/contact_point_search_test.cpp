@@ -92,3 +92,70 @@ TEST_F(ContactPointSearch, AgeingMovesThePenetrationRecordsAndOffsetsDecay) {
     EXPECT_EQ(record[2], 1.0f) << "the direction stays";
   }
 }
+
+namespace {
+
+// The upper square (faces 3 and 4, facing down) 1e-3 into the lower one
+// (faces 1 and 2), every point's lists holding the two lower triangles.
+class ContactPointSearchMaster : public ContactStepTest {
+ protected:
+  void SetUp() override {
+    ContactStepTest::SetUp();
+    build({square_at(0.0, true), square_at(-1e-3, false)});
+    pair(1, 2, 1);
+    step_clock.step = 1e-4;
+    contact_step_cpu();
+    step_clock.time = 1e-3;
+  }
+  // One search of the upper square's points, each in contact before by
+  // 1e-3, point p's master being `master` (0: none) and every other point's
+  // none; returns p's master after it and each contact face's stiffness sum.
+  std::vector<float> search(int32_t p, int32_t master, int32_t* found) {
+    contact_motion_bound = 1.0;  // every pair within reach
+    contact_longest_list() = 2;
+    for (int32_t q = 1; q <= n_contact_points; ++q) {
+      for (int32_t k = 1; k <= slots; ++k) {
+        ia[ip_csup_gpu_coll + (k - 1) * n_contact_points + q - 1] = k <= 2 ? k : 0;
+        sa[ip_csup_gpu_dist + (k - 1) * n_contact_points + q - 1] = 0.0f;
+      }
+      sa[ip_csup_dmin + 2 * (q - 1)] = 0.0f;
+      const bool upper = q >= ia[ip_csup_ptr_pene + 2];
+      sa[ip_csup_pene + q - 1] = upper ? 1e-3f : 0.0f;
+      sa[ip_csup_offset + q - 1] = 0.0f;
+      ia[ip_csup_master + q - 1] = q == p ? master : 0;
+    }
+    for (int32_t node = 1; node <= n_nodes; ++node)
+      for (int w = 0; w < 5; ++w) sa[ip_csup_npene + 5 * (node - 1) + w] = 0.0f;
+    contact_point_search_cpu();
+    *found = ia[ip_csup_master + p - 1];
+    std::vector<float> sums;
+    for (int32_t f = 1; f <= n_contact_faces; ++f) sums.push_back(sa[ip_csup_dt + 2 * (f - 1)]);
+    return sums;
+  }
+};
+
+}  // namespace
+
+// A point that has slid from its master's triangle onto the neighbouring
+// one loses that master and finds the neighbour in the same step; it adds
+// the stiffness share of the pair it is in contact with, as a point that
+// stayed on its triangle does. It added the lost master's pair as well, so
+// in the step of the crossing both faces' sums grew by a share, and the
+// critical contact step, which is held while the contact lasts, stayed that
+// much lower for the rest of the contact (0.18 % for the block sliding over
+// its plate).
+TEST_F(ContactPointSearchMaster, APointThatMovedOnFromItsMasterAddsOneShare) {
+  // The fourth point of face 3, local (0.77, -0.77): half a unit from the
+  // diagonal that both squares are cut along.
+  const int32_t p = ia[ip_csup_ptr_pene + 2] + 3;
+  int32_t own = 0;
+  search(p, 0, &own);
+  ASSERT_TRUE(own == 1 || own == 2) << "the point is in contact with a lower triangle";
+  int32_t found = 0;
+  const std::vector<float> stayed = search(p, own, &found);
+  EXPECT_EQ(found, own);
+  const std::vector<float> moved_on = search(p, 3 - own, &found);
+  EXPECT_EQ(found, own) << "the point finds the triangle it lies over";
+  ASSERT_GT(stayed[2], 0.0f) << "the upper face's points bound the step";
+  for (size_t f = 0; f < stayed.size(); ++f) EXPECT_EQ(moved_on[f], stayed[f]) << "contact face " << f + 1;
+}

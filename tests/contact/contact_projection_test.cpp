@@ -116,3 +116,38 @@ TEST(ContactProjection, AFaceUsedReversedKeepsTheContactFacesSideForTheSurfaceNo
   EXPECT_DOUBLE_EQ(out.normal[2], 1.0);
   step_clock.time = 0.0;
 }
+
+// The device's projection finds a point touching within a thousandth of the
+// smallest height of the candidate's triangle, as the host's does, taken
+// from its corners (the device search keeps no edge frames): 7.07e-4 for
+// the unit triangle, where a thousandth of the point size (0.4) is 4e-4.
+// A point 5e-4 in front of the face was neither touching nor caught on the
+// device while the host counted it touching, so the host examined it again
+// in the next step and the device passed it over, and the two paths bounded
+// the critical contact step differently from then on.
+TEST(ContactProjection, TheDevicesProjectionTouchesWithinTheHostsBand) {
+  const struct {
+    double gap;
+    int32_t contact, capture;
+  } rows[] = {{5e-4, -1, 1}, {-5e-4, -1, 1}, {7.5e-4, 0, 0}};
+  ProjectionFace face = unit_triangle();
+  for (auto& frame : face.frame)
+    for (double& word : frame) word = 0.0;
+  const float record[4] = {0.25f, 0.25f, 0.0f, 0.25f};
+  step_clock.time = 1e-3;
+  for (const auto& row : rows) {
+    ProjectionPoint point;
+    const double x[3] = {0.25, 0.25, row.gap};
+    for (int d = 0; d < 3; ++d) point.x[d] = point.x_old[d] = x[d];
+    point.size = 0.4;
+    point.half_thickness = 1.0;
+    point.normal_dot = -1.0;
+    float pene = 0.0f, offset = 0.0f;
+    ProjectionResult out;
+    project_point_on_face_gpu(face, point, record, 0.0, pene, offset, out);
+    EXPECT_EQ(out.contact, row.contact) << "gap " << row.gap;
+    EXPECT_EQ(out.capture, row.capture) << "gap " << row.gap;
+    EXPECT_NEAR(out.distance, std::abs(row.gap), 1e-12) << "gap " << row.gap;
+  }
+  step_clock.time = 0.0;
+}

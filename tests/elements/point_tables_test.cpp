@@ -226,7 +226,9 @@ TEST_F(PointTablesStep, ARunLetsGoOfATableOnlyWhereNothingReadsIt) {
     if (c.switch_on != nullptr) *c.switch_on = before;
     for (int f = 1; f <= 9; ++f) {
       EXPECT_EQ(point_f_kept[f], !(c.f_may_go && f_droppable(f))) << family_names[f];
-      EXPECT_EQ(point_gradients_kept[f], !(c.gradients_may_go && gradients_droppable(f))) << family_names[f];
+      EXPECT_EQ(point_gradients_kept[f],
+                !(form_gradients_again_in_forces && c.gradients_may_go && gradients_droppable(f)))
+          << family_names[f];
     }
     TearDown();
     SetUp();

@@ -70,6 +70,9 @@ const ImpactDeck impact_decks[] = {
     // The ceramic cube on a mesh without a mirror between x and y: its
     // fully damaged points crack their nodes on both paths alike.
     {"ceramic_impact.k", {5}, {}, "1e-5", "", 100.0, 0.007},
+    // That ceramic cube beside the concrete cube (no mirror left in the
+    // ceramic: see the deck).
+    {"ceramic_concrete_impact.k", {5, 6}, {}, "1e-5", "", 100.0, 0.007},
 };
 
 class FamilyImpactAgreement : public host_device_agreement::AgreementRun,
@@ -120,6 +123,40 @@ TEST_P(FamilyImpactAgreement, HostAndOneDeviceAgree) {
     EXPECT_EQ(parts, d.eroded);
   }
   expect_agree(folder_ / "host", folder_ / "gpu1", family_options(d.spin, d.stress));
+}
+
+// The ceramic deck's balance drifts by 0.6 % of the strike energy (both
+// paths alike) while its points crush, swell and crack in the first
+// microsecond. That drift is the time integration's, not energy a model or
+// the node splitting makes or loses: it shrinks with the step (0.58 % at
+// the deck's step scale 0.9, 0.22 % at 0.45), where energy lost or made
+// by a booking fault would stay. Host runs of ceramic_impact.k at both
+// scales.
+class CeramicBalanceWithTheStep : public host_device_agreement::AgreementRun {};
+
+TEST_F(CeramicBalanceWithTheStep, TheDriftMoreThanHalvesAtHalfTheStep) {
+  for (const fs::directory_entry& f : fs::directory_iterator(fs::path(KESTOVA_DECKS) / "agreement"))
+    fs::copy_file(f.path(), folder_ / f.path().filename(), fs::copy_options::overwrite_existing);
+  const std::string controls = read(folder_ / "impact_controls.inc");
+  const std::string scale_line = "    6.0e-5, 0.9\n";
+  const size_t at = controls.find(scale_line);
+  ASSERT_NE(at, std::string::npos) << "the step scale line of impact_controls.inc";
+  double drift[2] = {};
+  const char* scales[2] = {"0.9", "0.45"};
+  for (int k = 0; k < 2; ++k) {
+    std::string c = controls;
+    c.replace(at, scale_line.size(), std::string("    6.0e-5, ") + scales[k] + "\n");
+    write("impact_controls.inc", c);
+    const std::string out = std::string("scale_") + scales[k];
+    const kestova_run::RunResult r = run_side("ceramic_impact.k", 0, 2, out);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const energy_balance_check::EnergyBalance b = energy_balance_check::energy_balance(read(folder_ / out / "energy.out"));
+    ASSERT_GE(b.rows, 50u);
+    drift[k] = b.largest_drift / b.largest_energy;
+  }
+  EXPECT_LE(drift[0], 0.007) << "at the deck's step";
+  EXPECT_LT(drift[1], 0.5 * drift[0]) << "a drift that stays at half the step is no integration error: "
+                                      << drift[0] << " at 0.9, " << drift[1] << " at 0.45";
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, FamilyImpactAgreement, ::testing::ValuesIn(impact_decks),

@@ -16,3 +16,5 @@ add_test(NAME host_device_compare_tool
 # The deck tests of host and device agreement run the same tool.
 target_compile_definitions(test_gpu PRIVATE PYTHON3="${Python3_EXECUTABLE}"
   HOST_DEVICE_COMPARE="${PROJECT_SOURCE_DIR}/tools/host-device-compare")
+# The contact verification decks on the device read the result states.
+target_sources(test_gpu PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/output/result_database_reader.cpp)

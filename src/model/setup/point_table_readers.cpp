@@ -40,7 +40,7 @@ void decide_point_tables() {
     element_kernels::with_family(f, [&](auto traits) {
       using T = decltype(traits);
       if (T::f_in_pass_only && !run_reads_f && !family_material_reads_f(f)) point_f_kept[f] = false;
-      if (T::gradients_in_forces) point_gradients_kept[f] = false;
+      if (T::gradients_in_forces && form_gradients_again_in_forces) point_gradients_kept[f] = false;
     });
   }
 }

@@ -18,3 +18,11 @@
 // hexc, pril, pric: element_kernels.h). The gradients are kept on the devices,
 // with a trim, and for the families whose forces do not form them again.
 void decide_point_tables();
+
+// Whether the families whose forces can form the coordinate gradients again
+// let go of their table. Off: forming them again saves 576 B per linear
+// hexahedron but costs the forces 0.3-0.5 us per element and step on one
+// thread (10-20 % of a step), and a faster step is worth more to a run than
+// a tenth of its memory. The forces' own path is kept and tested for when
+// the whole element pass is one loop and the gradients never leave it.
+inline constexpr bool form_gradients_again_in_forces = false;

@@ -1,12 +1,16 @@
 # Ceramic and concrete impact, host and device: the ceramic and concrete
 # cubes of the geomaterials deck (geo_materials.inc, materials 5 and 6) hit
-# the fixed plane z = 0 at 100 m/s. At 2 us the ceramic's corner element
-# cracks across x on one path and across y on the other (its XX and YY
-# stresses trade places: a mirror-symmetric cube whose crack direction
-# round-off picks); alone, or beside any other type, both paths pick the
-# same. See docs/host-device-agreement.md, "Open".
+# the fixed plane z = 0 at 100 m/s. The ceramic cube is that of
+# ceramic_impact.k, its middle plane across x moved by 0.1 mm: on a
+# mirror-symmetric cube the corner element cracks across x or across y at
+# 2 us as round-off picks, and the host alone picks the other direction
+# when the strike speed moves by 2e-14 of itself (the same run on one and
+# on two threads agrees). Without the mirror the crack direction is the
+# deck's, the same on every path and under such a change.
 *INCLUDE
-ceramic_concrete_mesh.inc
+ceramic_mesh.inc
+*INCLUDE
+concrete_cube_mesh.inc
 *INCLUDE
 geo_materials.inc
 *INCLUDE
