@@ -14,13 +14,17 @@
 //   searchers (collisions_in_rounds): the searches of a window on all
 //   cores, on the state the windows before left, then their checks and
 //   collisions in ascending order on one thread, an answer that a
-//   collision of the window made stale searched again on the state then.
-// Both ways find, for every searcher, what the one-by-one pass finds.
+//   collision of the window made stale searched again on the state then;
+//   or in windows worked to a fixed point (collisions_to_fixed_point),
+//   where the repeat searches run on all cores as well.
+// Every way finds, for every searcher, what the one-by-one pass finds.
 #include <omp.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -175,11 +179,41 @@ inline bool meets(const CollisionSearch& s, const float* xi, const float* vi, do
 struct NoHook {
   void operator()(int64_t) const {}
 };
-template <class Tested = NoHook>
+
+// The states a window's collisions wrote, as a later searcher of the window
+// sees them (the windows worked to a fixed point, below): for each place of
+// the copy that some searcher's answer writes, a list of those writes, the
+// latest searcher first.
+struct WindowWrite {
+  int32_t entry;  // the searcher's place in its window
+  int32_t next;   // the next earlier write to the same place (-1: none)
+  float x[3], v[3], e;
+};
+struct WindowVersions {
+  const int32_t* head = nullptr;  // per place of the copy: its latest write (-1: none)
+  const WindowWrite* writes = nullptr;
+  // The write to `place` of the latest searcher before window entry `k`
+  // (nullptr: none, the state the window started from).
+  const WindowWrite* before(int64_t place, int32_t k) const {
+    for (int32_t w = head[place]; w >= 0; w = writes[w].next)
+      if (writes[w].entry < k) return writes + w;
+    return nullptr;
+  }
+};
+// The changes since an earlier search as the rounds mark them: candidates
+// changed in round `round` by place, and per bucket.
+struct RoundMarks {
+  const uint8_t* changed = nullptr;
+  const BucketChange* buckets = nullptr;
+  int64_t round = 0;
+  bool bucket_kept(int64_t bucket) const { return buckets[bucket - 1].round != round; }
+  bool moved(int64_t place) const { return changed[place] != 0; }
+};
+template <class Tested = NoHook, class Marks = RoundMarks>
 int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, const float* vi, double ri,
                       const BucketWalk& w, double& contact, int32_t& walked,
-                      const KnownAnswer* start = nullptr, const uint8_t* changed = nullptr,
-                      const BucketChange* buckets = nullptr, int64_t round = 0, Tested&& tested = NoHook{}) {
+                      const KnownAnswer* start = nullptr, const Marks* marks = nullptr, Tested&& tested = NoHook{},
+                      const WindowVersions* versions = nullptr, int32_t entry = 0) {
   const ParticleBuckets& b = *s.b;
   const bool i_he = i >= s.he_first && i <= s.he_last;
   // Candidates above i only, and a soil grain meets no other grain: a
@@ -189,7 +223,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
   bool known = start != nullptr;  // still before the earlier search's partner
   int32_t partner = 0;
   walked = walk_buckets(b, i, w, INT32_MAX, [&](int64_t bucket) {
-    if (known && buckets != nullptr && buckets[bucket - 1].round != round) {
+    if (known && marks->bucket_kept(bucket)) {
       if (bucket != start->partner_bucket) return false;
       partner = start->partner;
       contact = start->contact;
@@ -199,7 +233,7 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
     const CollisionCandidate* end = s.candidates + (b.start[bucket] - 1);
     for (; c < end && c->id > floor; ++c) {
       if (known) {
-        const bool moved = changed[c - s.candidates] != 0;
+        const bool moved = marks->moved(c - s.candidates);
         if (c->id == start->partner) {
           if (!moved) {
             partner = c->id;
@@ -212,7 +246,19 @@ int32_t first_partner(const CollisionSearch& s, int32_t i, const float* xi, cons
         }
       }
       tested(c - s.candidates);
-      if (meets(s, xi, vi, ri, i_he, *c, contact)) {
+      const CollisionCandidate* seen = c;
+      CollisionCandidate written;
+      if (versions != nullptr) {
+        if (const WindowWrite* w = versions->before(c - s.candidates, entry)) {
+          written = *c;
+          for (int k = 0; k < 3; ++k) {
+            written.x[k] = w->x[k];
+            written.v[k] = w->v[k];
+          }
+          seen = &written;
+        }
+      }
+      if (meets(s, xi, vi, ri, i_he, *seen, contact)) {
         partner = c->id;
         return true;
       }
@@ -245,12 +291,14 @@ struct PairOutcome {
 // to the flow kept, the internal energy shared by the energy ratios.
 // Returns false when the pair separates, or the rule leaves it as it was;
 // else the pair's new state in out. Reads the arrays only.
+// With `written`, partner j's position, velocity and internal energy are
+// those of that write instead of the arrays'.
 bool collision_of(const ParticleArrays& a, const FlowBox& box, int32_t i, int32_t j, double contact, double step,
-                  PairOutcome& out) {
+                  PairOutcome& out, const WindowWrite* written = nullptr) {
   const float* x_i = a.x(i);
-  const float* x_j = a.x(j);
+  const float* x_j = written != nullptr ? written->x : a.x(j);
   const float* v_i = a.v(i);
-  const float* v_j = a.v(j);
+  const float* v_j = written != nullptr ? written->v : a.v(j);
   {
     const float approach = (x_j[0] - x_i[0]) * (v_j[0] - v_i[0]) + (x_j[1] - x_i[1]) * (v_j[1] - v_i[1]) +
                            (x_j[2] - x_i[2]) * (v_j[2] - v_i[2]);
@@ -279,7 +327,7 @@ bool collision_of(const ParticleArrays& a, const FlowBox& box, int32_t i, int32_
   }
   const double mi = a.mass[i - 1], mj = a.mass[j - 1];
   const double xii = a.xi[i - 1], xij = a.xi[j - 1];
-  const double ei = a.eint[i - 1], ej = a.eint[j - 1];
+  const double ei = a.eint[i - 1], ej = written != nullptr ? written->e : a.eint[j - 1];
   const double wi2 = wi[0] * wi[0] + wi[1] * wi[1] + wi[2] * wi[2];
   const double wj2 = wj[0] * wj[0] + wj[1] * wj[1] + wj[2] * wj[2];
   const double B = ((1.0 + xii) / mi + (1.0 + xij) / mj) / 2.0;
@@ -432,6 +480,16 @@ constexpr int32_t smallest_window_per_thread = 32;
 constexpr int32_t largest_window = 1 << 15;
 static_assert(largest_window < 1 << 16, "a window's size and position fit the 16 bits the gate gives them");
 
+// The next window: at most `size` of the searchers from `cursor` on, in
+// ascending order, that are in use and have not collided; returns their
+// count and moves the cursor past them.
+int32_t next_window(const ParticleArrays& a, int32_t last, int32_t size, int32_t& cursor, int32_t* window) {
+  int32_t count = 0;
+  for (; cursor <= last && count < size; ++cursor)
+    if (a.in_use(cursor) && a.collide[cursor - 1] != 2) window[count++] = cursor;
+  return count;
+}
+
 int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
                              const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
                              int32_t members, double dt, double time, GasCollisionRecord& record) {
@@ -446,13 +504,7 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
   const auto place_of = [&](int32_t p) { return static_cast<size_t>(m.position[static_cast<size_t>(p - 1)]); };
   const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
   int32_t cursor = 1, count = 0;
-  // The next window: the next searchers in ascending order that are in use
-  // and have not collided.
-  const auto fill = [&]() {
-    count = 0;
-    for (; cursor <= last && count < r.size; ++cursor)
-      if (a.in_use(cursor) && a.collide[cursor - 1] != 2) r.window[static_cast<size_t>(count++)] = cursor;
-  };
+  const auto fill = [&]() { count = next_window(a, last, r.size, cursor, r.window.data()); };
   fill();
   int64_t collisions = 0, passes = 0;
   TeamGate gate;
@@ -534,8 +586,8 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
           // that did not change before its partner are passed over.
           stale += 1;
           KnownAnswer known{e.contact, e.partner, e.partner != 0 ? bucket_of(e.partner) : 0};
-          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, r.changed.data(),
-                                    r.changes.data(), mark);
+          const RoundMarks marks{r.changed.data(), r.changes.data(), mark};
+          e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, &marks);
           e.collides = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out) ? 1 : 0;
           e.ignites[0] = e.ignites[1] = -1;
         }
@@ -586,6 +638,278 @@ int64_t collisions_in_rounds(const ParticleArrays& a, const ParticleBuckets& b, 
     }
   }
   record.rounds += passes;
+  return collisions;
+}
+
+// ---------------------------------------------------------------------
+// The windows worked to a fixed point on all cores (the way of a team).
+//
+// A searcher's answer is a function of the answers of the searchers before
+// it: it is skipped when one of them took it as a partner, and otherwise it
+// reads, for each candidate it tests, the state the latest of them that
+// collided with that candidate wrote (or the state the window started
+// from). Each window of the next searchers is therefore worked in passes on
+// all cores: the first searches every searcher on the state the windows
+// before left; each later pass searches again, on the states the answers
+// of the pass before write (WindowVersions), only the searchers that read
+// a particle whose writes changed in that pass (before them in the window).
+// The answers before a searcher are final once the pass before changed none
+// of them, so at the latest after as many passes as the window is long, and
+// in practice after a few, no answer changes: each is then the answer the
+// one-by-one pass gives. One thread then writes the collisions in ascending
+// order, with the ignition tests on the state then, as that pass does. The
+// checks and the searches made again run on all cores; only the passes'
+// bookkeeping of the collisions and their writing stay on one thread.
+
+namespace fixed_point {
+
+enum : uint8_t { none = 0, collides = 1, skipped = 2 };
+
+// One searcher of a window: its answer, and the answer of the pass before.
+struct Entry {
+  PairOutcome out;
+  BucketWalk walk;
+  double contact;
+  int32_t partner;
+  int32_t walked;  // buckets its last search walked, the stopping one included
+  int32_t before_partner;
+  uint8_t state, before_state, changed;
+  uint8_t again;  // searched again in the last pass
+};
+
+// A particle (by its place in the copy) or a bucket whose writes changed in
+// the last pass: the pass's stamp, the first searcher of the window whose
+// answer changed them, and the first place changed (a bucket's list
+// descends, so a search that tested any candidate changed tested that one).
+struct Change {
+  int64_t stamp = 0;
+  int32_t first = 0;
+  int32_t place = 0;
+};
+
+struct Scratch {
+  std::vector<int32_t> window;
+  std::vector<Entry> entries;
+  std::vector<int32_t> head;  // per place: WindowVersions::head
+  std::vector<WindowWrite> writes;
+  std::vector<int32_t> written_places;
+  std::vector<Change> places, buckets;
+  int64_t stamp = 0;
+  int32_t size = 0;  // window size, kept from pass to pass
+};
+Scratch fixed;
+
+// The changes of the last pass that reach window entry k (made by a
+// searcher before it), as the search again with an earlier answer reads
+// them.
+struct PassMarks {
+  const Change* places = nullptr;
+  const Change* buckets = nullptr;
+  int64_t stamp = 0;
+  int32_t k = 0;
+  bool reaches(const Change& c) const { return c.stamp == stamp && c.first < k; }
+  bool bucket_kept(int64_t bucket) const { return !reaches(buckets[bucket - 1]); }
+  bool moved(int64_t place) const { return reaches(places[place]); }
+};
+
+// Whether entry e's answer is that of the pass before (`before`: the
+// outcome it had then): the same state and, for a collision, the same
+// partner and the same new positions, velocities and energies.
+bool same_answer(const Entry& e, const PairOutcome& before) {
+  static_assert(offsetof(PairOutcome, e_j) == 13 * sizeof(float), "the outcome's values lead it, unpadded");
+  if (e.state != e.before_state) return false;
+  if (e.state != collides) return true;
+  return e.partner == e.before_partner && std::memcmp(&before, &e.out, 14 * sizeof(float)) == 0;
+}
+
+}  // namespace fixed_point
+
+int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets& b, const FlowBox& box,
+                                  const CollisionSearch& s, CollisionScratch& m, int32_t last, int32_t team,
+                                  int32_t members, double dt, double time, GasCollisionRecord& record) {
+  using namespace fixed_point;
+  Scratch& r = fixed;
+  const int32_t sorted = b.start[b.buckets()] - 1;
+  if (r.head.size() < static_cast<size_t>(sorted)) r.head.resize(static_cast<size_t>(sorted), -1);
+  grow(r.places, sorted);
+  grow(r.buckets, b.buckets());
+  const int32_t smallest = smallest_window_per_thread * members;
+  r.size = std::clamp(r.size, smallest, largest_window);
+  grow(r.window, largest_window);
+  grow(r.entries, largest_window);
+  const auto bucket_of = [&](int32_t p) { return m.bucket[static_cast<size_t>(p - 1)]; };
+  const auto place_of = [&](int32_t p) { return m.position[static_cast<size_t>(p - 1)]; };
+  int32_t cursor = 1, count = 0;
+  const auto fill = [&]() { count = next_window(a, last, r.size, cursor, r.window.data()); };
+  // Whether a change of the last pass, made by a searcher before entry k,
+  // reaches what entry k read.
+  const auto reaches = [&](const Change& c, int32_t k) { return c.stamp == r.stamp && c.first < k; };
+  int64_t collisions = 0, windows = 0, passes = 0, again = 0;
+  int32_t pass = 0;  // of the window
+  // The entries of the pass: those after the first whose answer the pass
+  // before changed (the answers up to it read only answers that pass kept,
+  // so they are final).
+  int32_t from = 0;
+  int64_t window_again = 0;
+  // Entry k's answer in pass `pass` (0: every entry, on the window's state).
+  const auto answer = [&](int32_t k, const WindowVersions& v) {
+    Entry& e = r.entries[static_cast<size_t>(k)];
+    const int32_t i = r.window[static_cast<size_t>(k)];
+    if (pass == 0) {
+      e.state = none;
+      e.again = 0;
+    } else {
+      bool dirty = bucket_of(i) != 0 && reaches(r.places[static_cast<size_t>(place_of(i))], k);
+      if (!dirty && e.state != skipped) {
+        // Tested: above the floor, and in the partner's bucket (the last
+        // walked) not past the partner.
+        const int32_t floor = i >= s.soil_first ? std::max(i, s.soil_last) : i;
+        const int32_t stop = e.partner != 0 ? place_of(e.partner) : -1;
+        int32_t walked = 0;
+        walk_buckets(b, i, e.walk, e.walked, [&](int64_t bucket) {
+          const Change& c = r.buckets[static_cast<size_t>(bucket - 1)];
+          ++walked;
+          if (!reaches(c, k)) return false;
+          dirty = m.candidates[static_cast<size_t>(c.place)].id > floor &&
+                  (walked < e.walked || stop < 0 || c.place <= stop);
+          return dirty;
+        });
+      }
+      e.changed = e.again = 0;
+      if (!dirty) return;
+      e.again = 1;
+    }
+    e.before_state = e.state;
+    e.before_partner = e.partner;
+    const PairOutcome before = e.out;
+    if (bucket_of(i) != 0 && v.before(place_of(i), k) != nullptr) {
+      e.state = skipped;
+    } else {
+      const float* xi = a.x(i);
+      const float* vi = a.v(i);
+      const double ri = a.rad[i - 1];
+      if (pass == 0) e.walk = walk_of(s, xi, vi, ri);
+      if (pass == 0 || e.before_state == skipped) {
+        e.partner = first_partner<NoHook, PassMarks>(s, i, xi, vi, ri, e.walk, e.contact, e.walked, nullptr, nullptr,
+                                                     NoHook{}, pass == 0 ? nullptr : &v, k);
+      } else {
+        // Again, from the last answer: the candidates it rejected that no
+        // change of the last pass reached are rejected again.
+        const KnownAnswer known{e.contact, e.partner, e.partner != 0 ? bucket_of(e.partner) : 0};
+        const PassMarks marks{r.places.data(), r.buckets.data(), r.stamp, k};
+        e.partner = first_partner(s, i, xi, vi, ri, e.walk, e.contact, e.walked, &known, &marks, NoHook{}, &v, k);
+      }
+      const WindowWrite* written = e.partner != 0 && pass > 0 ? v.before(place_of(e.partner), k) : nullptr;
+      e.state = e.partner != 0 && collision_of(a, box, i, e.partner, e.contact, dt, e.out, written) ? collides : none;
+    }
+    e.changed = pass == 0 ? e.state == collides : !same_answer(e, before);
+  };
+  fill();
+  TeamGate gate;
+  gate.open_round(count);
+#pragma omp parallel num_threads(team) if (team > 1)
+  if (omp_get_thread_num() < members) {
+    const bool master = omp_get_thread_num() == 0;
+    const int32_t helpers = std::min(members, omp_get_num_threads()) - 1;
+    uint64_t seen = master ? 1 : 0;
+    for (;;) {
+      int32_t open = count - from;
+      if (!master) seen = gate.wait_for_round(seen, open);
+      if (open == 0) break;
+      const WindowVersions v{r.head.data(), r.writes.data()};
+      const int32_t piece = std::max(16, open / (2 * (helpers + 1)));
+      int32_t first = 0, end = 0;
+      while (gate.take(seen, piece, first, end)) {
+        for (int32_t k = first; k < end; ++k) answer(from + k, v);
+        gate.searched(end - first);
+      }
+      if (!master) continue;
+      gate.wait_for_searches(open);
+      passes += 1;
+      // The changes of this pass: the particles whose writes they change,
+      // and their buckets, with the first searcher that changed them.
+      const int64_t stamp = ++r.stamp;
+      int32_t changed = -1;  // the first entry whose answer changed
+      const auto touch = [&](int32_t p, int32_t k) {
+        if (bucket_of(p) == 0) return;
+        const int32_t place = place_of(p);
+        for (Change* c : {&r.places[static_cast<size_t>(place)], &r.buckets[static_cast<size_t>(bucket_of(p) - 1)]}) {
+          if (c->stamp != stamp) *c = Change{stamp, k, place};
+          c->place = std::min(c->place, place);
+        }
+      };
+      for (int32_t k = from; k < count; ++k) {
+        const Entry& e = r.entries[static_cast<size_t>(k)];
+        if (pass > 0) window_again += e.again;
+        if (!e.changed) continue;
+        if (changed < 0) changed = k;
+        touch(r.window[static_cast<size_t>(k)], k);
+        if (e.before_state == collides) touch(e.before_partner, k);
+        if (e.state == collides) touch(e.partner, k);
+      }
+      if (changed >= 0 && changed + 1 < count) {
+        // The writes of the answers as they stand, each place's latest first.
+        for (const int32_t place : r.written_places) r.head[static_cast<size_t>(place)] = -1;
+        r.written_places.clear();
+        r.writes.clear();
+        for (int32_t k = 0; k < count; ++k) {
+          const Entry& e = r.entries[static_cast<size_t>(k)];
+          if (e.state != collides) continue;
+          const int32_t i = r.window[static_cast<size_t>(k)];
+          for (int p = 0; p < 2; ++p) {
+            const int32_t q = p == 0 ? i : e.partner;
+            if (bucket_of(q) == 0) continue;
+            const int32_t place = place_of(q);
+            WindowWrite w;
+            w.entry = k;
+            w.next = r.head[static_cast<size_t>(place)];
+            for (int c = 0; c < 3; ++c) {
+              w.x[c] = p == 0 ? e.out.x_i[c] : e.out.x_j[c];
+              w.v[c] = p == 0 ? e.out.v_i[c] : e.out.v_j[c];
+            }
+            w.e = p == 0 ? e.out.e_i : e.out.e_j;
+            if (w.next < 0) r.written_places.push_back(place);
+            r.head[static_cast<size_t>(place)] = static_cast<int32_t>(r.writes.size());
+            r.writes.push_back(w);
+          }
+        }
+        pass += 1;
+        from = changed + 1;
+        gate.open_round(count - from);
+        seen += 1;
+        continue;
+      }
+      // No answer changed: the window's collisions in ascending order.
+      for (int32_t k = 0; k < count; ++k) {
+        const Entry& e = r.entries[static_cast<size_t>(k)];
+        if (e.state == skipped) continue;
+        record.searches += 1;
+        if (e.state != collides) continue;
+        const int32_t i = r.window[static_cast<size_t>(k)];
+        apply_collision(a, b, i, e.partner, e.out, time);
+        collisions += 1;
+        record.with_grains += e.out.with_grain ? 1 : 0;
+        for (const int32_t p : {i, e.partner})
+          if (bucket_of(p) != 0) copy_candidate(a, p, m.candidates[static_cast<size_t>(place_of(p))]);
+      }
+      for (const int32_t place : r.written_places) r.head[static_cast<size_t>(place)] = -1;
+      r.written_places.clear();
+      r.writes.clear();
+      // Many answers searched again: smaller windows (fewer collisions
+      // before each searcher of a window); few: larger ones.
+      again += window_again;
+      if (pass > 4 || 8 * window_again > count) r.size = std::max(smallest, r.size / 2);
+      else if (32 * window_again < count && count == r.size) r.size = std::min(largest_window, 2 * r.size);
+      windows += 1;
+      pass = from = 0;
+      window_again = 0;
+      fill();
+      gate.open_round(count);
+      seen += 1;
+    }
+  }
+  record.rounds += windows;
+  record.searched_again += again;
   return collisions;
 }
 
@@ -655,16 +979,23 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   const int32_t team = team_size(last, 300);
   const bool chosen = gas_collision_speculation < 0 && team > 1;
   int32_t way = 0, members = 0;  // members 0: one by one
-  if (gas_collision_speculation == 2) {
+  // On four threads and more, one way beyond the rounds': the windows
+  // worked to a fixed point on the whole team.
+  const int32_t rounds_ways = gas_collision_ways(team);
+  bool fixed_point = gas_collision_speculation == 3;
+  if (gas_collision_speculation == 2 || fixed_point) {
     members = team;
   } else if (chosen) {
-    way = speculation_chooser.choose(gas_collision_ways(team));
-    members = way > 0 ? gas_rounds_members(way, team) : 0;
+    way = speculation_chooser.choose(rounds_ways + (team >= 4 ? 1 : 0));
+    fixed_point = way == rounds_ways;
+    members = fixed_point ? team : way > 0 ? gas_rounds_members(way, team) : 0;
   }
   if (members > 0) {
     GasCollisionRecord record;
     if (gas_rounds_member_limit > 0) members = std::min(members, gas_rounds_member_limit);
-    const int64_t collisions = collisions_in_rounds(a, b, box, s, m, last, team, members, dt, time, record);
+    const int64_t collisions =
+        fixed_point ? collisions_to_fixed_point(a, b, box, s, m, last, team, members, dt, time, record)
+                    : collisions_in_rounds(a, b, box, s, m, last, team, members, dt, time, record);
     if (chosen) speculation_chooser.record(way, omp_get_wtime() - started, record.searches);
     gas_collision_record = record;
     return collisions;

@@ -40,9 +40,10 @@ struct GasCollisionRecord {
 inline GasCollisionRecord gas_collision_record;
 
 // The way of the gas collision pass: 0 one by one, 2 in rounds of
-// searches on all cores; -1 (the default) one by one on one thread and, on
-// a team, one by one or in rounds as the timings decide. Tests use it to
-// compare the ways on small sets of particles.
+// searches on all cores, 3 in windows worked to a fixed point on all cores;
+// -1 (the default) one by one on one thread and, on a team, one of the
+// ways as the timings decide. Tests use it to compare the ways on small
+// sets of particles.
 inline int32_t gas_collision_speculation = -1;
 
 // Tests: the rounds on at most this many members of the team (0: as many
@@ -53,13 +54,17 @@ inline int32_t gas_rounds_member_limit = 0;
 // by one (way 0), or in rounds (the searches of each window of searchers
 // on the members, their check and the collisions on one thread) on 2, 4,
 // ... members, the last way on the whole team (ways 1, 2, ...; see
-// gas_rounds_members). The rounds pay for every answer a collision made
-// stale and for the members' meetings, twice a round; more members search
+// gas_rounds_members), and on four threads and more one way beyond those:
+// the windows worked to a fixed point on the whole team, whose checks and
+// repeat searches run on all cores too, at the cost of searching again
+// every answer a collision before it in its window may have changed. The
+// rounds pay for every answer a collision made stale and for the members'
+// meetings, twice a round; more members search
 // faster but meet at greater cost, and on a machine whose cores are busy
 // with other work the members can cost more than they save. Every way gives
 // the same result to the bit, so the pass is timed (seconds per searcher, a
 // running mean for each way) and takes the fastest: each way is tried
-// twice at the start (the whole team first, one by one last), and once
+// twice at the start (the last way first, one by one last), and once
 // every `probe_every` passes one of the others again, in turn, as the cost
 // shifts in a run.
 class GasSpeculationChooser {

@@ -138,6 +138,11 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
       {4, 2, 0, "the rounds on four threads"},
       {8, 2, 0, "the rounds on eight threads"},
       {8, 2, 3, "the rounds on three members of a team of eight, the others idle"},
+      {1, 3, 0, "the windows worked to a fixed point on one thread"},
+      {2, 3, 0, "the windows worked to a fixed point on two threads"},
+      {3, 3, 0, "the windows worked to a fixed point on a team of three"},
+      {8, 3, 0, "the windows worked to a fixed point on eight threads"},
+      {8, 3, 3, "the windows worked to a fixed point on three members of a team of eight"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -155,8 +160,10 @@ TEST(GasCollisionPass, SearchesOnAllCoresGiveWhatTheOneByOnePassGives) {
     EXPECT_GT(o.searches.searched_again, 10);
     EXPECT_LT(o.searches.searched_again, o.searches.searches);
     // Ignition tests worked out with the searches and taken as they were
-    // (the others made again as their collision is written).
-    EXPECT_GT(o.searches.ignition_tests_ahead, 0);
+    // (the others made again as their collision is written); the windows
+    // worked to a fixed point make every test as the collision is written.
+    if (c.speculation == 2) EXPECT_GT(o.searches.ignition_tests_ahead, 0);
+    else EXPECT_EQ(o.searches.ignition_tests_ahead, 0);
   }
 }
 
