@@ -42,7 +42,7 @@ TEST_F(StressWorkBalance, AFreeRingingCubeKeepsItsBalance) {
        "  100,    0,   0.0, 0.0, 0.0,  2000.0, 1000.0, 3000.0\n    0.005, 0.005, 0.005,  5000.0, -2000.0, 1000.0\n",
        5e-3},
   };
-  const std::string base = read(fs::path(KESTOVA_DECKS) / "materials" / "ringing_cube.k");
+  const std::string base = read(fs::path(KESTOVA_DECKS) / "verify" / "ringing_cube.k");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string deck = base;
