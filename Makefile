@@ -222,11 +222,13 @@ bench-particles: build
 # as some 27,000 SPH particles on one emulated device, 50 steps with the
 # Classic, Symplectic, Renormalized Classic and ALE-SPH formulations and the
 # two-dimensional module, microseconds per particle-step on one thread and on
-# all of them.
+# all of them; then the dam break alone (Classic) at 20,000 and 200,000
+# particles, 20 steps, with the growth of its cost per particle-step.
 .PHONY: bench-sph-device
 bench: bench-sph-device
 bench-sph-device: build
 	tools/bench-sph-device $(BUILD)/kestova $(BENCH_FOLDER)/sph-device 0.01 50
+	tools/bench-sph-device $(BUILD)/kestova $(BENCH_FOLDER)/sph-dam-break dam-break 20 20000 200000
 
 # The dam-break benchmark, part of make bench: the water column of the
 # make-test dam break as 20,000 SPH-type particles, its surge front against
@@ -257,15 +259,18 @@ bench-detonation: build
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 200000 1e-5
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
 
-# The particle step on one emulated device, part of make bench: a box of
-# 10^6 air particles, then the detonation benchmark's deck of 2 x 10^5
-# particles (air and a TNT sphere) over its first steps, each with *GPU
-# switch 3 beside the host run, microseconds per particle-step on one
-# thread and on all of them.
+# The particle step on one emulated device, part of make bench: boxes of
+# 10^4, 10^5 and 10^6 air particles and of 10^5 grains of dry sand thrown at
+# the floor, then the detonation benchmark's deck of 2 x 10^5 particles (air
+# and a TNT sphere) over its first steps, each with *GPU switch 3 beside the
+# host run, microseconds per particle-step on one thread and on all of them,
+# the device's cost over the host's and the growth of the cost per
+# particle-step with the count.
 .PHONY: bench-particles-device
 bench: bench-particles-device
 bench-particles-device: build
-	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-device 1000000 20 device
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-device 10000,100000,1000000 20 device
+	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/soil-device 100000 20 soil-device
 	tools/bench-particles $(BUILD)/kestova $(BENCH_FOLDER)/particles-sph-device 100000 20 sph-device
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation-device 200000 1e-8 1,$$(nproc) --device
 
@@ -278,6 +283,20 @@ bench: bench-plate-impulse
 bench-plate-impulse: build
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
 	  --gtest_filter='PlateImpulseRun.DISABLED_PlateAtThreeDistancesOfTheBenchmark:PlateImpulseRun.DISABLED_TwoSeedsAgreeAtTheBenchmarkCount'
+
+# The plate impulse on one emulated device, part of make bench: the blast
+# deck of make test at Z = 2 on both paths, seeds 1 and 2, the paths'
+# ratios within 20 %, and twice the size on the device within 5 %; then
+# with sixteen times its particles (640,000) on seed 1, the paths' ratios
+# within 5 %. A device run of the make-test deck takes some 100 s.
+.PHONY: bench-plate-impulse-device
+bench: bench-plate-impulse-device
+bench-plate-impulse-device: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
+	  --gtest_filter='PlateImpulseRun.DISABLED_OnTheDevice*'
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} KESTOVA_PLATE_COUNT=640000 KESTOVA_PLATE_SEEDS=1 \
+	  $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
+	  --gtest_filter='PlateImpulseRun.DISABLED_OnTheDeviceThePlateTakesTheHostsImpulse'
 
 # The waisted bar, part of make bench: the crack verification deck of make
 # test with elements of half the size (4 x 4 across), its checks and figures.

@@ -147,8 +147,16 @@ void realize_identity_point_matrices() {
   set_identity_matrices(&FamilySegments::rmat);
 }
 
+void keep_all_point_tables() {
+  for (int32_t f = 0; f < 10; ++f) point_f_kept[f] = point_gradients_kept[f] = true;
+}
+
 void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]) {
   if (!is_solid_family(f)) return;
+  if (!point_f_kept[f] && current_point_f != nullptr) {
+    current_point_f(e, f, ip, out);
+    return;
+  }
   realize_pending_reference_f();
   copy_out(point_at(f, &FamilySegments::fmat, e, ip, 9), 9, out);
 }
@@ -219,12 +227,15 @@ void element_initial_f_from_current(int32_t e, int32_t f) {
   if (!is_solid_family(f)) return;
   realize_pending_reference_f();
   initial_f_room(f);
-  ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] = 1;
+  // Each point's F is read before the flag is set: F of the current
+  // coordinates (a family whose F is not kept) takes the old initial F.
   for (int32_t ip = 1; ip <= points_per_element[f]; ++ip) {
-    double det = 0.0;
-    INV_3X3(&ra[point_at(f, &FamilySegments::fmat, e, ip, 9)],
-            &ra[point_at(f, &FamilySegments::ini_fmat, e, ip, 9)], &det);
+    double det = 0.0, current[9], inverse[9];
+    element_ip_deformation_gradient(e, f, ip, current);
+    INV_3X3(current, inverse, &det);
+    copy_in(point_at(f, &FamilySegments::ini_fmat, e, ip, 9), 9, inverse);
   }
+  ia[element_at(f, &FamilySegments::inifmat_flg, e, 1)] = 1;
 }
 
 void element_ip_energy_add(int32_t e, int32_t f, int32_t ip, double value) {

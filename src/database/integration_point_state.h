@@ -66,6 +66,27 @@ using PointQuantity = int64_t* FamilySegments::*;
 void set_identity_matrices(PointQuantity quantity);
 void set_identity_tensors(PointQuantity quantity);
 
+// Which per-point tables of a family the step keeps in memory. The
+// deformation gradient F of a point is formed by the kinematics and read at
+// once by the strains; the coordinate gradients (dxi_dx) are formed by the
+// kinematics and read by the internal forces. Where nothing else reads F
+// (no material, output, state file or device of the run does), a family's
+// step carries F from the kinematics to the strains in a small buffer of the
+// thread and leaves the table untouched, so its pages never take memory;
+// where nothing but the host forces reads dxi_dx, the forces form the
+// gradients again from the same coordinates (the same bits). Index: family
+// code 1..9; true (kept) unless the run decides otherwise before its first
+// step (model/setup/point_table_readers.h). Cleared segments keep them all.
+inline bool point_f_kept[10] = {true, true, true, true, true, true, true, true, true, true};
+inline bool point_gradients_kept[10] = {true, true, true, true, true, true, true, true, true, true};
+void keep_all_point_tables();
+// F of a point from the current coordinates, for a reader of a family whose
+// F is not kept (set by the element phases).
+inline void (*current_point_f)(int32_t e, int32_t f, int32_t ip, double out[9]) = nullptr;
+
+// F of point ip (1-based) of element e (1-based) of family f: the value of
+// the step's kinematics; for a family whose F is not kept, F of the current
+// coordinates.
 void element_ip_deformation_gradient(int32_t e, int32_t f, int32_t ip, double out[9]);
 void element_ip_deformation_gradient_set(int32_t e, int32_t f, int32_t ip, const double in[9]);
 void element_ip_stretch_get(int32_t e, int32_t f, int32_t ip, double out[6]);

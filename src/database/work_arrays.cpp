@@ -99,6 +99,7 @@ void db_clear_segments() {
   for (auto& n : command_count) n = 0;
   identity_point_matrices_pending = false;
   reference_f_pending = false;
+  keep_all_point_tables();
   for (auto& held : db_held_room) held.clear();
   for (bool& any : db_held_room_any) any = false;
   for (auto& trims : db_release_trims) trims.clear();

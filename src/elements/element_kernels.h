@@ -48,6 +48,18 @@ enum class Collapse {
 
 enum class Volumetric { none, mean_dilatation, averaged };
 
+// Before a loop over an element's points whose iterations are independent:
+// one point per vector lane. (GCC 12 makes the arrays declared in an `omp
+// simd` body into per-lane arrays that it then fails to vectorise; `ivdep`
+// leaves them to be kept in registers.)
+#if defined(__clang__)
+#define KESTOVA_POINTS_SIDE_BY_SIDE _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define KESTOVA_POINTS_SIDE_BY_SIDE _Pragma("GCC ivdep")
+#else
+#define KESTOVA_POINTS_SIDE_BY_SIDE
+#endif
+
 // Local derivatives of every node at every point, node index fastest (the
 // transpose of the published table, for loops over the nodes), and the
 // volume factor of every point.
@@ -104,6 +116,13 @@ inline const PhaseSegments phase_segments[10] = {
 #undef KESTOVA_PHASE_SEGMENTS
 
 // Traits of one family. skip_*: which elements a phase leaves alone.
+// f_in_pass_only: the step may carry F from the kinematics to the strains
+// outside its table (every point of an element the strains read has F
+// written by the step's kinematics: the strains skip every element the
+// kinematics skips, and each collapse branch writes F). gradients_in_forces:
+// the forces may form the coordinate gradients again instead of reading
+// them (the kinematics and the forces skip the same elements, a collapsed
+// point's gradients are zero, and no reference reset writes them).
 template <int Code>
 struct Family;
 
@@ -126,6 +145,7 @@ struct Family<1> : FamilyShape<1, 4, 1, 4, Layout::simplex> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = true, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = false, force_skip_rigid = true, mean_stress = false;
+  static constexpr bool f_in_pass_only = false, gradients_in_forces = false;
   static auto& rule() { return kernel_rules.tetl; }
 };
 template <>
@@ -135,6 +155,7 @@ struct Family<2> : FamilyShape<2, 8, 8, 3, Layout::natural> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = true, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::mean_dilatation;
   static constexpr bool force_skip_fail = true, force_skip_rigid = true, mean_stress = true;
+  static constexpr bool f_in_pass_only = true, gradients_in_forces = true;
   static auto& rule() { return kernel_rules.hexl; }
 };
 template <>
@@ -144,6 +165,7 @@ struct Family<3> : FamilyShape<3, 10, 4, 4, Layout::simplex> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = false, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::averaged;
   static constexpr bool force_skip_fail = true, force_skip_rigid = false, mean_stress = false;
+  static constexpr bool f_in_pass_only = true, gradients_in_forces = false;
   static auto& rule() { return kernel_rules.tetq; }
 };
 template <>
@@ -153,6 +175,7 @@ struct Family<4> : FamilyShape<4, 27, 27, 3, Layout::natural> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = true, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = true, force_skip_rigid = true, mean_stress = false;
+  static constexpr bool f_in_pass_only = true, gradients_in_forces = true;
   static auto& rule() { return kernel_rules.hexq; }
 };
 template <>
@@ -162,6 +185,7 @@ struct Family<5> : FamilyShape<5, 20, 10, 4, Layout::simplex> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = false, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = true, force_skip_rigid = false, mean_stress = false;
+  static constexpr bool f_in_pass_only = true, gradients_in_forces = false;
   static auto& rule() { return kernel_rules.tetc; }
 };
 template <>
@@ -171,6 +195,7 @@ struct Family<6> : FamilyShape<6, 64, 64, 3, Layout::natural> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = true, str_zero_deps = true;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = true, force_skip_rigid = true, mean_stress = false;
+  static constexpr bool f_in_pass_only = false, gradients_in_forces = false;
   static auto& rule() { return kernel_rules.hexc; }
 };
 template <>
@@ -180,6 +205,7 @@ struct Family<7> : FamilyShape<7, 6, 6, 3, Layout::natural> {
   static constexpr bool str_skip_fail = false, str_skip_rigid = false, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::mean_dilatation;
   static constexpr bool force_skip_fail = false, force_skip_rigid = false, mean_stress = false;
+  static constexpr bool f_in_pass_only = false, gradients_in_forces = false;
   static auto& rule() { return kernel_rules.pril; }
 };
 template <>
@@ -189,6 +215,7 @@ struct Family<8> : FamilyShape<8, 18, 9, 4, Layout::prism> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = false, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = true, force_skip_rigid = false, mean_stress = false;
+  static constexpr bool f_in_pass_only = true, gradients_in_forces = true;
   static auto& rule() { return kernel_rules.priq; }
 };
 template <>
@@ -198,6 +225,7 @@ struct Family<9> : FamilyShape<9, 40, 28, 4, Layout::prism> {
   static constexpr bool str_skip_fail = true, str_skip_rigid = false, str_zero_deps = false;
   static constexpr Volumetric volumetric = Volumetric::none;
   static constexpr bool force_skip_fail = true, force_skip_rigid = false, mean_stress = false;
+  static constexpr bool f_in_pass_only = false, gradients_in_forces = false;
   static auto& rule() { return kernel_rules.pric; }
 };
 

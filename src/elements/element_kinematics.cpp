@@ -78,6 +78,11 @@ void write_deferred_reference_f() {
   const int32_t count = static_cast<int32_t>(deferred.size());
   // Marks of another model (a test's fresh database) are not this one's.
   if (count == 0 || count != element_count[T::code]) return;
+  // A family whose F the step does not keep has no reader of this one.
+  if (!point_f_kept[T::code]) {
+    std::vector<uint8_t>().swap(deferred);
+    return;
+  }
   constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();

@@ -22,7 +22,8 @@ struct KinematicsArrays {
   const int32_t* inifmat_flg;
   const double* coord;
   // The reference call passes one array for dxi_dx and dxi_dy, and one for
-  // volume and inivol: none of these may be declared restrict.
+  // volume and inivol: none of these may be declared restrict. dxi_dx null:
+  // the gradients are not stored (the forces form them again).
   double* dxi_dx;
   const double* dxi_dy;
   double* volume;
@@ -62,12 +63,12 @@ KinematicsArrays current_kinematics_arrays() {
 }
 
 // Kinematics of element e (0-based): point volumes, coordinate gradients, F
-// (times F0 where given). Returns true when the element failed (a collapsed
-// point) and is to be reported. Defer: the reference call that may leave F
-// to its first reader (a.f_deferred set); the step's call is compiled
-// without that path.
+// (times F0 where given) into f_rows, nine values a point. Returns true when
+// the element failed (a collapsed point) and is to be reported. Defer: the
+// reference call that may leave F to its first reader (a.f_deferred set);
+// the step's call is compiled without that path.
 template <class T, bool Defer>
-inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero) {
+inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero, double* f_rows) {
   constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
@@ -96,7 +97,9 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
     jacobian<L, C>(s, j);
     tensor_kernels::inverse_3x3(j, b, det);
     const double v = det * rule.factor[k];
-    double* g = a.dxi_dx + p * G;
+    double g_unstored[G];
+    double* g = a.dxi_dx != nullptr ? a.dxi_dx + p * G : g_unstored;
+    double* f_out = f_rows + k * 9;
     double f[9];
 
     if constexpr (T::esize) {
@@ -123,14 +126,14 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
         for (int i = 0; i < G; ++i) g[i] = 0.0;
         deformation_gradient<L, C>(s, j, a.dxi_dy + p * G, f);
         if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
-        for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+        for (int i = 0; i < 9; ++i) f_out[i] = f[i];
         continue;
       }
     } else if constexpr (T::collapse == Collapse::tetc) {
       if (det <= 0.0) {
         failed = true;
         for (int i = 0; i < G; ++i) g[i] = 0.0;
-        set_identity(a.fmat + p * 9);
+        set_identity(f_out);
         continue;
       }
     } else {
@@ -141,7 +144,7 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
         if constexpr (T::collapse == Collapse::hexc) break;
         set_identity(f);
         if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
-        for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+        for (int i = 0; i < 9; ++i) f_out[i] = f[i];
         continue;
       }
     }
@@ -157,7 +160,7 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
       }
     }
     if (has_f0) right_multiply(f, a.ini_fmat + p * 9);
-    for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f[i];
+    for (int i = 0; i < 9; ++i) f_out[i] = f[i];
   }
   if constexpr (Defer) {
     bool all_ordinary = may_defer;
@@ -169,8 +172,7 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
       // ordinary points' F go in now.
       for (int k = 0; k < P; ++k) {
         if (!ordinary[k]) continue;
-        const int64_t p = static_cast<int64_t>(e) * P + k;
-        for (int i = 0; i < 9; ++i) a.fmat[p * 9 + i] = f_ordinary[k][i];
+        for (int i = 0; i < 9; ++i) f_rows[k * 9 + i] = f_ordinary[k][i];
       }
     }
   }
@@ -192,6 +194,12 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
     if (time_zero) failed = false;
   }
   return failed;
+}
+
+// The same, F into the family's table.
+template <class T, bool Defer>
+inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero) {
+  return kinematics_element<T, Defer>(a, e, time_zero, a.fmat + static_cast<int64_t>(e) * T::points * 9);
 }
 
 struct StrainArrays {
@@ -225,11 +233,12 @@ StrainArrays strain_arrays() {
 }
 
 // Strains and rotations of element e (0-based) whose failure flag reads
-// `fail`: at every point F = R U, the strain increment and the total strain,
-// with the family's volumetric treatment. Returns true when the element is
-// to be reported (a mean dilatation whose volume ratio is not positive).
+// `fail`, its points' F read from f_rows (nine values a point): at every
+// point F = R U, the strain increment and the total strain, with the
+// family's volumetric treatment. Returns true when the element is to be
+// reported (a mean dilatation whose volume ratio is not positive).
 template <class T>
-inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
+inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail, const double* f_rows) {
   constexpr int P = T::points;
   const int64_t p0 = static_cast<int64_t>(e) * P;
   bool skip = false;
@@ -253,14 +262,10 @@ inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
   // then fails to vectorise; `ivdep` leaves them to be kept in registers.)
   double fs[9][P], us[6][P], rs[9][P], ds[6][P];
   for (int k = 0; k < P; ++k) {
-    for (int i = 0; i < 9; ++i) fs[i][k] = a.fmat[(p0 + k) * 9 + i];
+    for (int i = 0; i < 9; ++i) fs[i][k] = f_rows[k * 9 + i];
     for (int i = 0; i < 6; ++i) us[i][k] = a.umat[(p0 + k) * 6 + i];
   }
-#if defined(__clang__)
-#pragma clang loop vectorize(assume_safety)
-#elif defined(__GNUC__)
-#pragma GCC ivdep
-#endif
+  KESTOVA_POINTS_SIDE_BY_SIDE
   for (int k = 0; k < P; ++k) {
     // The old inverse stretch follows from the old stretch: cheaper than
     // storing U^-1 with U and reading it back at the next step.
@@ -326,6 +331,12 @@ inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
     }
   }
   return false;
+}
+
+// The same, F read from the family's table.
+template <class T>
+inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
+  return strains_element<T>(a, e, fail, a.fmat + static_cast<int64_t>(e) * T::points * 9);
 }
 
 }  // namespace element_kernels

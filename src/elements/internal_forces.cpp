@@ -6,12 +6,20 @@
 // off its mean stress here, before that averaging; it never enters the
 // stored stress. Each element writes f_a into its own force rows;
 // gather_element_forces subtracts them from the nodal forces.
+//
+// The coordinate gradients of a point are read from the step's kinematics
+// or, for a family that does not keep them, formed again from the same
+// coordinates by the same operations (the same bits; a collapsed point's
+// are zero, as the kinematics leaves them).
+#include <type_traits>
+
 #include "database/element_relations.h"
 #include "database/integration_point_state.h"
 #include "elements/bulk_viscosity.h"
 #include "elements/element_kernels.h"
 #include "elements/element_phases.h"
 #include "elements/force_gather.h"
+#include "elements/point_gradients.h"
 #include "maths/vector_routines.h"
 
 using namespace element_kernels;
@@ -23,7 +31,9 @@ struct ForceArrays {
   const int32_t* fail;
   const double* volume;
   const double* stress;
-  const double* dxi_dx;
+  const double* dxi_dx;  // null: formed again from the coordinates
+  const int32_t* node;
+  const double* coord;
   const double* rmat;
   const double* bulk_q;  // per point; null: the family carries none
   double* rows;
@@ -35,6 +45,12 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
   constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
+  // Only the families that may form their gradients again have it (the
+  // cubic hexahedron's would take 96 KB of stack).
+  [[maybe_unused]] std::conditional_t<T::gradients_in_forces, PointsFastest<T>, char> fastest;
+  if constexpr (T::gradients_in_forces) {
+    if (a.dxi_dx == nullptr) points_fastest<T>(fastest);
+  }
 
   const int32_t team = element_team(count, P, forces_ns_per_point);
 #pragma omp parallel for schedule(dynamic, 16) num_threads(team) if (team > 1)
@@ -67,6 +83,15 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
       for (int k = 0; k < P; ++k) mean_shift[k] = -q[k];
     }
 
+    double gs[T::gradients_in_forces ? G : 1][P];
+    if constexpr (T::gradients_in_forces) {
+      if (a.dxi_dx == nullptr) {
+        double x[3][N];
+        gather_coords<N>(a.node + static_cast<int64_t>(e) * N, a.coord, x);
+        element_point_gradients<T>(x, fastest, gs);
+      }
+    }
+
     double f[3][N] = {};
     for (int k = 0; k < P; ++k) {
       const int64_t p = p0 + k;
@@ -81,7 +106,17 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
       const double s11 = v * s[0], s22 = v * s[1], s33 = v * s[2];
       const double s12 = v * s[3], s23 = v * s[4], s13 = v * s[5];
       double grad[3][N];
-      node_gradients<L, N, C>(a.dxi_dx + p * G, rule.d[k], grad);
+      if constexpr (T::gradients_in_forces) {
+        if (a.dxi_dx == nullptr) {
+          double g[G];
+          for (int i = 0; i < G; ++i) g[i] = gs[i][k];
+          node_gradients<L, N, C>(g, rule.d[k], grad);
+        } else {
+          node_gradients<L, N, C>(a.dxi_dx + p * G, rule.d[k], grad);
+        }
+      } else {
+        node_gradients<L, N, C>(a.dxi_dx + p * G, rule.d[k], grad);
+      }
       for (int n = 0; n < N; ++n) {
         const double gx = grad[0][n], gy = grad[1][n], gz = grad[2][n];
         f[0][n] += s11 * gx + s12 * gy + s13 * gz;
@@ -108,7 +143,9 @@ void run_forces() {
   a.fail = ia + *s.fail;
   a.volume = ra + *s.volume;
   a.stress = ra + *s.stress;
-  a.dxi_dx = ra + *s.dxi_dx;
+  a.dxi_dx = T::gradients_in_forces && !point_gradients_kept[T::code] ? nullptr : ra + *s.dxi_dx;
+  a.node = ia + *s.node;
+  a.coord = ra + ip_node_coord;
   a.rmat = ra + *s.rmat;
   a.bulk_q = bulk_viscosity_pressures(T::code);
   a.rows = element_force_row(T::code, 1, T::nodes);

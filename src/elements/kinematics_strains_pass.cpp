@@ -27,24 +27,32 @@ struct PassMarks {
 
 template <class T>
 PassMarks kinematics_strains_kernel(int32_t count) {
-  const KinematicsArrays k = current_kinematics_arrays<T>();
+  constexpr int P = T::points;
+  KinematicsArrays k = current_kinematics_arrays<T>();
   const StrainArrays s = strain_arrays<T>();
+  // F goes from the kinematics to the strains through the thread's own rows
+  // where nothing else reads it; the gradients are left to the forces where
+  // they form them again.
+  const bool f_in_rows = T::f_in_pass_only && !point_f_kept[T::code];
+  if (T::gradients_in_forces && !point_gradients_kept[T::code]) k.dxi_dx = nullptr;
   uint8_t* kinematics_marks = erosion_mark_row(T::code);
   uint8_t* strain_marks = later_erosion_mark_row(T::code);
   const bool time_zero = sim_time == 0.0;
   int64_t kinematics_marked = 0, strains_marked = 0;
-  const int32_t team = element_team(count, T::points, kinematics_ns_per_point + strains_ns_per_point);
+  const int32_t team = element_team(count, P, kinematics_ns_per_point + strains_ns_per_point);
 #pragma omp parallel for schedule(dynamic, 16) reduction(+ : kinematics_marked, strains_marked) \
     num_threads(team) if (team > 1)
   for (int32_t e = 0; e < count; ++e) {
+    double f_local[P * 9];
+    double* f_rows = f_in_rows ? f_local : k.fmat + static_cast<int64_t>(e) * P * 9;
     int32_t fail = s.fail[e];
-    if (kinematics_element<T, false>(k, e, time_zero)) {
+    if (kinematics_element<T, false>(k, e, time_zero, f_rows)) {
       kinematics_marks[e] = 1;
       ++kinematics_marked;
       // Its report would set the flag of an element not yet failed.
       if (fail == 0) fail = 1;
     }
-    if (strains_element<T>(s, e, fail)) {
+    if (strains_element<T>(s, e, fail, f_rows)) {
       strain_marks[e] = 1;
       ++strains_marked;
     }

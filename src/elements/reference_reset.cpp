@@ -31,17 +31,42 @@ void point_geometry(int32_t e, int k, PointGeometry<T>& out) {
   INV_3X3(out.j, out.b, &out.det);
 }
 
+// Point `point` (1-based) of element e (0-based): its geometry at the
+// current coordinates and its index among the family's points.
+template <class T>
+int64_t current_point(int32_t e, int32_t point, PointGeometry<T>& g) {
+  const int k = T::points == 1 ? 0 : point - 1;
+  point_geometry<T>(e, k, g);
+  return static_cast<int64_t>(e) * T::points + k;
+}
+
 template <class T>
 void point_fmat(int32_t e, int32_t point, double* f, int32_t apply) {
   const PhaseSegments& seg = phase_segments[T::code];
-  const int k = T::points == 1 ? 0 : point - 1;
-  const int64_t p = static_cast<int64_t>(e) * T::points + k;
   PointGeometry<T> g;
-  point_geometry<T>(e, k, g);
+  const int64_t p = current_point<T>(e, point, g);
   double out[9];
   deformation_gradient<T::layout, T::derivs>(g.s, g.j, ra + *seg.dxi_dy + p * T::grad, out);
   if constexpr (T::code == 2) ra[*seg.inivol + p] = g.det;
   if (apply == 1 && ia[*seg.inifmat_flg + e] == 1) right_multiply(out, ra + *seg.ini_fmat + p * 9);
+  for (int i = 0; i < 9; ++i) f[i] = out[i];
+}
+
+template <class T>
+void current_f(int32_t e, int32_t point, double* f) {
+  const PhaseSegments& seg = phase_segments[T::code];
+  PointGeometry<T> g;
+  const int64_t p = current_point<T>(e, point, g);
+  double out[9];
+  const bool collapsed = (T::collapse == Collapse::point || T::collapse == Collapse::tetc) &&
+                         g.det * T::rule().factor[T::points == 1 ? 0 : point - 1] <= 0.0;
+  if (collapsed) {
+    for (int i = 0; i < 9; ++i) out[i] = i % 4 == 0 ? 1.0 : 0.0;
+  } else {
+    deformation_gradient<T::layout, T::derivs>(g.s, g.j, ra + *seg.dxi_dy + p * T::grad, out);
+  }
+  if (T::collapse != Collapse::tetc || !collapsed)
+    if (ia[*seg.inifmat_flg + e] == 1) right_multiply(out, ra + *seg.ini_fmat + p * 9);
   for (int i = 0; i < 9; ++i) f[i] = out[i];
 }
 
@@ -81,6 +106,10 @@ void reset_element_reference(int32_t element, int32_t family, int32_t point, dou
   with_family(family, [&](auto traits) {
     point_fmat<decltype(traits)>(element - 1, point, f, apply);
   });
+}
+
+void current_point_deformation_gradient(int32_t element, int32_t family, int32_t point, double f[9]) {
+  with_family(family, [&](auto traits) { current_f<decltype(traits)>(element - 1, point, f); });
 }
 
 void hexc_reset_geometry(int32_t element, double& ratio) {

@@ -29,3 +29,9 @@ void reset_element_reference(int32_t element, int32_t family, int32_t point, dou
 void hexc_reset_geometry(int32_t element, double& ratio);
 void pric_reset_geometry(int32_t element, double& ratio);
 double hexc_volume_ratio(int32_t element);
+
+// F of point `point` of an element at the current coordinates, as the
+// kinematics forms it (a collapsed point of the linear families: the
+// identity, times F0 where given); nothing for a family code outside 1..9.
+// The readers of a family whose F the step does not keep take it from here.
+void current_point_deformation_gradient(int32_t element, int32_t family, int32_t point, double f[9]);

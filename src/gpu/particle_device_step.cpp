@@ -87,6 +87,7 @@ ParticleDeviceStep::ParticleDeviceStep(const ParticleStepSetup& setup, bool coun
   vel_ = device_array<particles::Vec4>(n_, __LINE__);
   work_pos_ = device_array<particles::Vec4>(n_, __LINE__);
   work_vel_ = device_array<particles::Vec4>(n_, __LINE__);
+  accelerated_ = device_array<particles::Vec4>(n_, __LINE__);
   flow_ = device_array<particles::Vec4>(gas_, __LINE__);
   inactive_ = device_array<uint32_t>(n_, __LINE__);
   moving_ = device_array<uint32_t>(n_, __LINE__);
@@ -245,7 +246,7 @@ void ParticleDeviceStep::step(const ParticleStepHost& host, double previous_step
   clear(marks_, 0, n_ * sizeof(uint32_t), __LINE__);
   clear(collided_, 0, n_ * sizeof(uint32_t), __LINE__);
   const VelArrays va{collided_, inactive_, marks_, list_, partner_,
-                     work_pos_, work_vel_, force_, flow_, moving_};
+                     work_pos_, work_vel_, force_, flow_, moving_, accelerated_};
   const SoilArrays sa{soil_k_, soil_cap_, soil_mu_, soil_c_};
   const EnergyArrays ea{energy_a_, energy_b_,    energy_c_,     nullptr, nullptr,    eint_in_,
                         eint_out_, gas_kinetic_, kinetic_soil_, ratio_,  step_limit_};

@@ -118,7 +118,7 @@ class ParticleDeviceStep {
   CachedAllocator allocator_;
   // Device arrays.
   particles::Vec4 *pos_ = nullptr, *vel_ = nullptr, *work_pos_ = nullptr, *work_vel_ = nullptr,
-                  *flow_ = nullptr;
+                  *flow_ = nullptr, *accelerated_ = nullptr;
   uint32_t *inactive_ = nullptr, *moving_ = nullptr, *hash_ = nullptr, *index_ = nullptr,
            *start_ = nullptr, *end_ = nullptr, *collided_ = nullptr, *marks_ = nullptr,
            *list_full_ = nullptr;

@@ -483,6 +483,17 @@ void stress_update_cpu() {
   timer_stop(3);
 }
 
+bool material_type_reads_f(int32_t type) {
+  switch (type) {
+    case material_type_mooney_rivlin: case material_type_fibre: case material_type_tissue:
+    case material_type_bergstrom_boyce:
+      return true;
+    default:
+      // The user routines and the scripts are given F.
+      return is_user_material_type(type);
+  }
+}
+
 void material_update_dispatch(int32_t family) {
   const int32_t n = element_count[family];
   if (n < 1) return;

@@ -19,6 +19,12 @@ void stress_update_cpu();
 // The update of one family (code 1..9), group by group.
 void material_update_dispatch(int32_t family);
 
+// Whether the update of a material type reads the points' deformation
+// gradients F (the step keeps F in memory only for such materials and other
+// readers: model/setup/point_table_readers.h). A type added to the update
+// that reads F is named here.
+bool material_type_reads_f(int32_t type);
+
 // Strain contrast of a cubic hexahedron between its first and last eight
 // points (the metal model's damage amplification): min(scale x 0.125 x
 // |A - B| / max(1e-6, |A + B|), cap), A and B the summed strains.

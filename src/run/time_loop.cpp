@@ -24,6 +24,7 @@
 #include "elements/element_phases.h"
 #include "gpu/gpu_solver.h"
 #include "model/setup/gpu_model_upload.h"
+#include "model/setup/point_table_readers.h"
 #include "loads/added_mass.h"
 #include "loads/blast_export.h"
 #include "loads/cone_contact.h"
@@ -179,6 +180,8 @@ void set_up_before_first_step() {
     update_added_mass(AddedMassChange::add);
     end_preprocessing_run();
   }
+  // The tables of F and of the coordinate gradients the steps keep.
+  decide_point_tables();
   call("install_console_handler");
   install_console_handler();
   install_rebar_nodal_calls();

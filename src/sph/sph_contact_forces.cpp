@@ -98,6 +98,11 @@ void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& 
   sa[ip_sph_cont_tsearch + i - 1] = 0.0f;
 }
 
+void sph_book_contact_energies(const SphContactStep& s) {
+  energy_terms.sph_contact_elastic_energy = s.elastic;
+  energy_terms.sph_contact_damping_work += static_cast<double>(s.damping);
+}
+
 std::string sph_contact_row(double time, const SphContactStep& s) {
   char id[16], particle[16];
   std::snprintf(id, sizeof id, "%10d", 1);
@@ -114,7 +119,7 @@ namespace {
 SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycles) {
   SphContactStep sums;
   for (int c = 0; c < 5; ++c) sa[ip_sph_cont_data + c] = 0.0f;
-  energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
+  energy_terms.sph_contact_elastic_energy = 0.0;
   if (subcycled) {
     for (int32_t i = 0; i < n_sph_particles; ++i)
       for (int c = 0; c < 3; ++c) sa[ip_sph_force + 4 * int64_t{i} + c] = 0.0f;
@@ -154,10 +159,7 @@ SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycl
   for (int c = 0; c < 3; ++c) sa[ip_sph_cont_data + c] = sums.force[c];
   sa[ip_sph_cont_data + 3] = sums.elastic;
   sa[ip_sph_cont_data + 4] = sums.damping;
-  // The ledger holds this step's energies (the elastic energy is a state,
-  // not a flow: it is never summed over steps).
-  energy_terms.sph_contact_elastic_energy = sums.elastic;
-  energy_terms.sph_contact_damping_work = sums.damping;
+  sph_book_contact_energies(sums);
   if (row_file != nullptr && history_output_due()) std::fprintf(row_file, "%s\n", sph_contact_row(sim_time, sums).c_str());
   return sums;
 }

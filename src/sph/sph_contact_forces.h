@@ -41,6 +41,11 @@ void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& 
 // row). Nothing happens without contact faces. Returns the sums of the step.
 SphContactStep sph_structure_contact(std::FILE* row_file);
 
+// The step's share of the run's energy ledger: the elastic energy is a
+// state (this step's sum replaces the last), the damping work a flow (the
+// step's work adds to the run's total since set-up).
+void sph_book_contact_energies(const SphContactStep& s);
+
 // The row (E13.4, I10, 6E13.4, I10) of the step.
 std::string sph_contact_row(double time, const SphContactStep& s);
 

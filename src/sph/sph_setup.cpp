@@ -275,6 +275,7 @@ int32_t sph_scratch_length() {
 void sph_setup(int32_t scratch_length) {
   // The state of the steps starts afresh with the run.
   energy_terms.sph_gravity_work = 0.0;
+  energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
   sph_subcycling = sph_subcycle_count = 0;
   std::fill(std::begin(sph_flow_mass), std::end(sph_flow_mass), 0.0);
   n_sph_water_entry_lab_commands = entries_of(command_sph_water_entry_lab);

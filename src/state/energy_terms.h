@@ -95,9 +95,11 @@ struct ModelEnergyTerms {
   // once the contact threads have joined, from the contact records; the
   // restart dump keeps it in a block of its own.
   ContactEnergies contact;
-  // SPH-to-structure contact of the last SPH step (booked by the SPH
-  // contact): the elastic energy 1/2 k g^2 and the damping work of that
-  // step, read with the contact elastic and friction columns.
+  // SPH-to-structure contact (booked by the SPH contact): the elastic
+  // energy 1/2 k g^2 of the last SPH step and the damping work summed over
+  // the steps since the SPH set-up, read with the contact elastic and
+  // friction columns. The damping total is not in the restart dump (its
+  // record keeps the layout of earlier dumps): a restart sums afresh.
   double sph_contact_elastic_energy = 0.0;
   double sph_contact_damping_work = 0.0;
   // Penalty energy stored in the cone contact at the last step (the elastic

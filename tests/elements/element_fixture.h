@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "database/element_families.h"
@@ -36,6 +37,38 @@ class ElementTest : public ModelTest {
     invalidate_force_gather_lists();
     step_clock.time = 0.0;
     ModelTest::TearDown();
+  }
+
+  // `count` elements of every family in rows: element i of family f at
+  // (spacing i, spacing f, 0), with nodes of its own.
+  static void build_family_rows(int count, double spacing, int material_type = 1) {
+    std::vector<std::array<double, 3>> nodes;
+    std::vector<std::vector<int32_t>> elements[10];
+    for (int f = 1; f <= 9; ++f)
+      for (int i = 0; i < count; ++i) {
+        std::vector<int32_t> list;
+        for (const auto& l : reference_nodes::solid(f)) {
+          const auto x = reference_position(f, l);
+          nodes.push_back({x[0] + spacing * i, x[1] + spacing * f, x[2]});
+          list.push_back(static_cast<int32_t>(nodes.size()));
+        }
+        elements[f].push_back(list);
+      }
+    build(nodes, elements, material_type);
+  }
+
+  // The rows above with every third element turned inside out (its
+  // kinematics fails), the others bent by `amount`.
+  static void bend_family_rows(double amount, double spacing) {
+    deform([amount, spacing](const double* x) {
+      const double c = spacing * std::floor((x[0] + 2.0) / spacing);
+      const double cy = spacing * std::floor((x[1] + 2.0) / spacing);
+      const int i = static_cast<int>(std::lround(c / spacing));
+      const double u = x[0] - c, v = x[1] - cy, w = x[2];
+      if (i % 3 == 0) return std::array<double, 3>{c - u, x[1], w};
+      return std::array<double, 3>{x[0] + amount * (u + 0.3 * v * w), x[1] + amount * (0.2 * u * u - 0.5 * v),
+                                   w + amount * (0.4 * u * v + 0.1 * w)};
+    });
   }
 
   static void step_kinematics() {

@@ -32,35 +32,11 @@ struct PassState {
 class KinematicsStrainsPass : public ElementTest {
  protected:
   // Element i of family f sits at (4 i, 4 f, 0) with nodes of its own.
-  static void build_all_families() {
-    std::vector<std::array<double, 3>> nodes;
-    std::vector<std::vector<int32_t>> elements[10];
-    for (int f = 1; f <= 9; ++f)
-      for (int i = 0; i < pass_elements; ++i) {
-        std::vector<int32_t> list;
-        for (const auto& l : reference_nodes::solid(f)) {
-          const auto x = reference_position(f, l);
-          nodes.push_back({x[0] + pass_spacing * i, x[1] + pass_spacing * f, x[2]});
-          list.push_back(static_cast<int32_t>(nodes.size()));
-        }
-        elements[f].push_back(list);
-      }
-    build(nodes, elements);
-  }
+  static void build_all_families() { build_family_rows(pass_elements, pass_spacing); }
 
   // Every third element turned inside out (its kinematics fails), the
   // others bent by an amount that grows with the step.
-  static void move_nodes(double amount) {
-    deform([amount](const double* x) {
-      const double c = pass_spacing * std::floor((x[0] + 2.0) / pass_spacing);
-      const double cy = pass_spacing * std::floor((x[1] + 2.0) / pass_spacing);
-      const int i = static_cast<int>(std::lround(c / pass_spacing));
-      const double u = x[0] - c, v = x[1] - cy, w = x[2];
-      if (i % 3 == 0) return std::array<double, 3>{c - u, x[1], w};
-      return std::array<double, 3>{x[0] + amount * (u + 0.3 * v * w), x[1] + amount * (0.2 * u * u - 0.5 * v),
-                                   w + amount * (0.4 * u * v + 0.1 * w)};
-    });
-  }
+  static void move_nodes(double amount) { bend_family_rows(amount, pass_spacing); }
 
   static PassState run_two_steps(bool one_pass) {
     build_all_families();

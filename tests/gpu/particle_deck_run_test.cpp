@@ -40,14 +40,7 @@ class ParticleDeckOnDevice : public kestova_run::PassiveKestovaRun {
   RunResult run_deck(const std::string& deck, const std::string& from, bool device) {
     for (const std::string& file : {deck, std::string("cube.inc")})
       if (!std::filesystem::exists(folder_ / file)) copy_deck(file, from);
-    const std::string name = device ? "device" : "host";
-    const std::string text = read(folder_ / deck);
-    write(name + ".k", device ? "*GPU\n0, 0, 1\n" + text : text);
-    if (device)
-      ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
-    else
-      ::unsetenv("KESTOVA_EMULATED_GPUS");
-    return run({"i=" + name + ".k", "o=" + name + "/"});
+    return run_particle_deck(read(folder_ / deck), device ? "device" : "host", device);
   }
   std::string read_deck(const std::string& deck) {
     copy_deck(deck, "particles");

@@ -72,7 +72,7 @@ struct VelocityRun {
     }
     g.box_lo[2] = 0;
     for (int f = 0; f < 6; ++f) g.wall_code[f] = codes[f];
-    DeviceArray<Vec4> d_pos(pos), d_vel(vel), d_flow(flow), d_pos_out(pos), d_vel_out(vel);
+    DeviceArray<Vec4> d_pos(pos), d_vel(vel), d_flow(flow), d_pos_out(pos), d_vel_out(vel), d_accelerated(vel);
     DeviceArray<float> d_force(force), d_ratio(ratio), d_eint(eint), d_eint_out(n, -1.0f),
         k(soil_k), mu(soil_mu), c(soil_c), cap(soil_cap), ea(std::max<uint64_t>(1, soil), 0.0f),
         eb(std::max<uint64_t>(1, soil), 0.0f), ec(std::max<uint64_t>(1, soil), 0.0f),
@@ -82,7 +82,7 @@ struct VelocityRun {
     DeviceArray<uint32_t> d_inactive(inactive), d_moving(moving), d_marks(n, 0u), d_collided(n, 0u);
     const VelArrays va{d_collided.get(), d_inactive.get(), d_marks.get(),   d_list.get(),
                        d_partner.get(),  d_pos_out.get(),  d_vel_out.get(), d_force.get(),
-                       d_flow.get(),     d_moving.get()};
+                       d_flow.get(),     d_moving.get(), d_accelerated.get()};
     const SoilArrays sa{k.get(), cap.get(), mu.get(), c.get()};
     const EnergyArrays eas{ea.get(),         eb.get(),      ec.get(),
                            nullptr,          nullptr,       d_eint.get(),
@@ -231,6 +231,41 @@ TEST_F(ParticleVelocity, GasAgainstAGrainTakesTheWholeNegativeSurplus) {
             0.5 * (r.vel_out[0].x * r.vel_out[0].x + r.vel_out[0].y * r.vel_out[0].y));
   EXPECT_NEAR(r.vel[0].w * r.vel[0].x,
               r.vel_out[0].w * r.vel_out[0].x + r.vel_out[1].w * r.vel_out[1].x, 1e-5);
+}
+
+// A gas particle hits a grain that its neighbour's spring pushes back
+// against it. The forces act first: the pair meets with the grain's
+// velocity after its spring's kick, and the collision keeps the momentum
+// and the energy of those velocities (relative to the flow); the grain goes
+// on as if it met the gas at mid-step. Met with the velocity before the
+// kick, the collision kept the energy of velocities the grain no longer
+// had: the spring's work went astray by its force times the collision's
+// change of velocity, a loss where the gas drives grains into each other.
+TEST_F(ParticleVelocity, GasMeetsAGrainWithTheVelocityAfterTheStepsForces) {
+  VelocityRun r(1, 0, 2);
+  const float overlap = 0.02f;
+  r.pos = {{-0.11f, 0, 0, 0.02f}, {0, 0, 0, 0.1f}, {0.2f - overlap, 0, 0, 0.1f}};
+  r.vel = {{40, 3, 0, 0.5f}, {2, 0, 0, 4}, {0, 0, 0, 4}};
+  r.ratio = {0.5f, 0.0f, 0.0f};
+  r.eint = {300.0f, 0.0f, 0.0f};
+  r.partner = {1, 0, -1};
+  r.list = {-1, 2, 1};
+  r.soil_k = {1e5f, 1e5f};
+  r.run();
+  ASSERT_EQ(r.marks, (std::vector<uint32_t>{1, 1, 0}));
+  const double mid = 1e-3, kick = -mid * 1e5 * overlap / 4.0;  // the spring pushes grain 1 back
+  Vec4 accelerated = r.vel[1];
+  accelerated.x += static_cast<float>(kick);
+  const float u[3] = {0, 0, 0};
+  double before = 0.5 * r.vel[0].w * (r.vel[0].x * r.vel[0].x + r.vel[0].y * r.vel[0].y) + r.eint[0];
+  before += 0.5 * accelerated.w * accelerated.x * accelerated.x;
+  const double after = r.pair_energy(true, 0, 1, u);
+  EXPECT_NEAR(after, before, 1e-5 * before) << "kept the energy of the velocities before the kick";
+  EXPECT_NEAR(r.vel_out[0].w * r.vel_out[0].x + r.vel_out[1].w * r.vel_out[1].x,
+              r.vel[0].w * r.vel[0].x + accelerated.w * accelerated.x, 1e-5);
+  // The grain moves by dt/2 times the collision's change of velocity.
+  EXPECT_NEAR(r.pos_out[1].x, 0.5 * 1e-3 * (accelerated.x - r.vel_out[1].x), 1e-7);
+  EXPECT_GT(r.vel_out[1].x, accelerated.x) << "the gas pushed the grain";
 }
 
 TEST_F(ParticleVelocity, GrainSpringsOfPairsAndFacesWithTheirEnergiesWorksAndStepBound) {

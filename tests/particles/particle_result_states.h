@@ -25,7 +25,8 @@ struct ParticleState {
 
 // Every state of the result database in the folder: the SPH-type
 // particles of the particle domain (blocks 1050 to 1052) or, with sph
-// true, the particles of the SPH module (blocks 1013, 1014).
+// true, the particles of the SPH module (blocks 1013, 1014; a particle the
+// module's list of failed and ghost particles names is not in use).
 inline std::vector<ParticleState> particle_states(const std::filesystem::path& folder, bool sph = false) {
   const std::string main_path = (folder / "kestova.kes").string();
   std::vector<ParticleState> states;
@@ -40,6 +41,7 @@ inline std::vector<ParticleState> particle_states(const std::filesystem::path& f
     if (!std::filesystem::exists(path)) break;
     const StoredResultFile file = read_result_file(path, false, main.header.flags);
     ParticleState s;
+    std::vector<int32_t> failed;
     s.time = times.count(index) != 0 ? times[index] : -1.0;
     const auto floats = [](const byte_vector& b, uint64_t from, std::vector<float>& to) {
       for (uint64_t at = from; at + 4 <= b.size(); at += 4) to.push_back(body_float(b, at));
@@ -62,9 +64,15 @@ inline std::vector<ParticleState> particle_states(const std::filesystem::path& f
       } else if (sph && kind == block_sph_scalar) {
         if (std::string(reinterpret_cast<const char*>(b.data() + 12)) == "Pressure")
           floats(b, 12 + result_name_width, s.p);
+      } else if (sph && kind == block_sph_failed) {
+        for (uint64_t at = 8; at + 4 <= b.size(); at += 4) failed.push_back(body_int32(b, at));
       }
     }
-    if (sph) s.in_use.assign(s.x.size() / 3, true);
+    if (sph) {
+      s.in_use.assign(s.x.size() / 3, true);
+      for (const int32_t i : failed)
+        if (i >= 0 && static_cast<size_t>(i) < s.in_use.size()) s.in_use[static_cast<size_t>(i)] = false;
+    }
     states.push_back(std::move(s));
   }
   return states;

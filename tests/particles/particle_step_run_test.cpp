@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/kestova_run.h"
@@ -28,6 +29,20 @@ class ParticleStepRun : public PassiveKestovaRun {
   std::string deck(const std::string& name) {
     copy_deck(name, "particles");
     return read(folder_ / name);
+  }
+  void TearDown() override {
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    PassiveKestovaRun::TearDown();
+  }
+  void expect_thrown_soil_keeps_its_balance(bool device);
+  void expect_air_through_sand_keeps_its_balance(bool device);
+  static std::string pressed_soil(std::string text) {
+    const std::string end = "*TIME\n   6.0e-4";
+    text.replace(text.find(end), end.size(), "*TIME\n   2.4e-4");
+    return text;
+  }
+  static std::string sand_without_plate(const std::string& text) {
+    return kestova_run::replaced_once(text, "  100,    0, 3000", "    0,    0, 3000");
   }
 };
 
@@ -68,7 +83,7 @@ TEST_F(ParticleStepRun, ASoilColumnSettlingUnderGravityKeepsItsEnergy) {
   EXPECT_LT(domain.back()[24], 0.0) << "the soil moves down";
 }
 
-TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
+void ParticleStepRun::expect_thrown_soil_keeps_its_balance(bool device) {
   // 1,000 grains hit the floor at 30 m/s and bounce, at the default step.
   struct Case {
     const char* what;
@@ -99,8 +114,7 @@ TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
     std::string variant = text;
     variant.replace(variant.find(soil), soil.size(), c.soil);
     variant.replace(variant.find(end), end.size(), std::string("*TIME\n   ") + c.end);
-    write(name + ".k", variant);
-    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    const RunResult r = run_particle_deck(variant, name, device);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const auto energy = rows("energy.out", name);
     ASSERT_GE(energy.size(), c.rows);
@@ -119,20 +133,20 @@ TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) {
   }
 }
 
-TEST_F(ParticleStepRun, AirStreamingThroughSandKeepsItsBalance) {
+TEST_F(ParticleStepRun, SoilThrownAtAReflectingFloorKeepsItsBalance) { expect_thrown_soil_keeps_its_balance(false); }
+
+void ParticleStepRun::expect_air_through_sand_keeps_its_balance(bool device) {
   // The air and sand of air_and_soil_on_plate.k without the plate: the air
   // piles up against the far face and its shock runs back through the
   // sand. A grain holds no internal energy, so what the collision rule
   // left on the grains was energy made from nothing: 1.5e-4, 0.8e-4 and
   // 0.7e-4 of the total on seeds 1 to 3. Now 2.3e-5 on each, the rounding
   // of the single-precision particle state.
-  const std::string text =
-      kestova_run::replaced_once(deck("air_and_soil_on_plate.k"), "  100,    0, 3000", "    0,    0, 3000");
+  const std::string text = sand_without_plate(deck("air_and_soil_on_plate.k"));
   for (int seed : {1, 2}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string name = "sand" + std::to_string(seed);
-    write(name + ".k", kestova_run::with_seed(text, seed));
-    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    const RunResult r = run_particle_deck(kestova_run::with_seed(text, seed), name, device);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const auto energy = rows("energy.out", name);
     ASSERT_GE(energy.size(), 20u);
@@ -147,13 +161,12 @@ TEST_F(ParticleStepRun, AirStreamingThroughSandKeepsItsBalance) {
   }
 }
 
+TEST_F(ParticleStepRun, AirStreamingThroughSandKeepsItsBalance) { expect_air_through_sand_keeps_its_balance(false); }
+
 TEST_F(ParticleStepRun, ThrownSoilHasTheSameHistoriesOnAnyThreadCount) {
   // The grain springs of a block pressed into the floor and the walls,
   // up to the height of the impact.
-  std::string text = deck("soil_thrown_at_floor.k");
-  const std::string end = "*TIME\n   6.0e-4";
-  text.replace(text.find(end), end.size(), "*TIME\n   2.4e-4");
-  write("pressed.k", text);
+  write("pressed.k", pressed_soil(deck("soil_thrown_at_floor.k")));
   expect_same_histories_on_thread_counts("pressed.k", {"particle_domain.out", "energy.out"}, 10, 4);
 }
 
@@ -276,6 +289,26 @@ TEST_F(ParticleStepRun, AChargeLeavingPartlyBurnedKeepsTheBalance) {
   EXPECT_EQ(last[17], 0.0) << "no particle left in the domain";
   EXPECT_EQ(last[18], 0.0);
   EXPECT_NEAR(last[20], total, 1e-4 * total) << "the flux holds it all";
+}
+
+// The soil decks with their particles stepped on one emulated device: the
+// host's checks hold unchanged (the device keeps its own collision
+// partners, flow cells and friction without a carried spring, so the paths
+// agree in integrals, not row by row), and the histories are the same on
+// one host thread and on all of them.
+TEST_F(ParticleStepRun, OnTheDeviceThrownSoilKeepsItsBalance) { expect_thrown_soil_keeps_its_balance(true); }
+
+TEST_F(ParticleStepRun, OnTheDeviceAirStreamingThroughSandKeepsItsBalance) {
+  expect_air_through_sand_keeps_its_balance(true);
+}
+
+TEST_F(ParticleStepRun, OnTheDeviceTheSoilDecksAreTheSameOnOneAndAllThreads) {
+  ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+  const int all = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
+  write("pressed.k", "*GPU\n0, 0, 1\n" + pressed_soil(deck("soil_thrown_at_floor.k")));
+  expect_same_histories_on_thread_counts("pressed.k", {"particle_domain.out", "energy.out"}, 10, all);
+  write("sand.k", "*GPU\n0, 0, 1\n" + kestova_run::with_seed(sand_without_plate(deck("air_and_soil_on_plate.k")), 1));
+  expect_same_histories_on_thread_counts("sand.k", {"particle_domain.out", "energy.out"}, 15, all);
 }
 
 }  // namespace

@@ -124,15 +124,17 @@ class PlateImpulseRun : public PassiveKestovaRun {
   // energy shut in the box raises the pressure of its whole air).
   // A still-air run made before (`still_name`, its folder) may stand in for
   // the deck's own.
+  // With `device` both runs step their particles on one emulated device
+  // (*GPU switch 3).
   PlateRun run_plate(const PlateDeck& d, const std::string& text, const std::string& name, double scale = 1.0,
-                     const std::string& still_name = "") {
+                     const std::string& still_name = "", bool device = false) {
     PlateRun p;
     const std::string still_folder = still_name.empty() ? name + "_still" : still_name;
     for (const auto& [run_name, run_text] :
          {std::pair{name, text}, std::pair{still_folder, without_keyword(text, "*PARTICLE_DETONATION")}}) {
       if (run_name == still_name) continue;
-      write(run_name + ".k", run_text);
-      const RunResult r = run({"i=" + run_name + ".k", "o=" + run_name + "/"});
+      const RunResult r = run_particle_deck(run_text, run_name, device);
+      ::unsetenv("KESTOVA_EMULATED_GPUS");
       EXPECT_EQ(r.exit_code, 0) << run_name << ": " << r.output;
     }
     const std::string info = read(folder_ / name / "kestova.info");
@@ -383,6 +385,69 @@ TEST_F(PlateImpulseRun, DISABLED_TwoSeedsAgreeAtTheBenchmarkCount) {
   std::printf("bench: plate impulse, %s particles, Z = 2: seed %d over seed %d %.4f\n", count.c_str(), seeds[1],
               seeds[0], agreement);
   EXPECT_NEAR(agreement, 1.0, 0.015);
+}
+
+// The plate on one emulated device beside the host, at Z = 2 on seeds 1
+// and 2 (make bench: a device run of the make-test deck takes some 100 s).
+// The device keeps its own collision partners and flow cells, so each path
+// is its own draw: each holds the host's bound on the model, and their
+// ratios differ by no more than three spreads of a difference (the draws
+// spread by 4.6 % of the mean at 40,000 particles, 1.0 % at 640,000): 20 %
+// below 640,000 particles, 5 % from there. KESTOVA_PLATE_COUNT sets the
+// count, KESTOVA_PLATE_SEEDS the seeds ("1,2").
+struct PathsAgreement {
+  int count;  // from this particle count up
+  double tolerance;
+};
+constexpr PathsAgreement paths_agreement[] = {{0, 0.20}, {640000, 0.05}};
+
+double paths_tolerance(int count) {
+  double tolerance = paths_agreement[0].tolerance;
+  for (const PathsAgreement& a : paths_agreement)
+    if (count >= a.count) tolerance = a.tolerance;
+  return tolerance;
+}
+
+TEST_F(PlateImpulseRun, DISABLED_OnTheDeviceThePlateTakesTheHostsImpulse) {
+  const char* given = std::getenv("KESTOVA_PLATE_COUNT");
+  const std::string count = given != nullptr ? given : "40000";
+  const char* seeds_given = std::getenv("KESTOVA_PLATE_SEEDS");
+  std::stringstream seed_list(seeds_given != nullptr ? seeds_given : "1,2");
+  const std::string text = replaced_once(deck(near_plate), "count = 40000", "count = " + count);
+  const double tolerance = paths_tolerance(std::stoi(count));
+  for (std::string seed; std::getline(seed_list, seed, ',');) {
+    SCOPED_TRACE("seed " + seed);
+    const std::string seeded = with_seed(text, std::stoi(seed));
+    const PlateRun host = run_plate(near_plate, seeded, "host" + seed);
+    const PlateRun device = run_plate(near_plate, seeded, "device" + seed, 1.0, "", true);
+    EXPECT_EQ(matches_the_model(host), "") << "host";
+    EXPECT_EQ(matches_the_model(device), "") << "device";
+    EXPECT_NEAR(device.ratio() / host.ratio(), 1.0, tolerance);
+    std::printf("bench: plate impulse, %s particles, Z = 2, seed %s: device ratio %.4f, host %.4f, device over "
+                "host %.4f (within %.0f %%)\n",
+                count.c_str(), seed.c_str(), device.ratio(), host.ratio(), device.ratio() / host.ratio(),
+                100.0 * tolerance);
+  }
+}
+
+// Twice the size on the device (make bench, as above): the same run in
+// other units, so twice the impulse per area within the 5 % of the host's
+// test.
+TEST_F(PlateImpulseRun, DISABLED_OnTheDeviceTheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
+  for (int seed : {1, 2}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string text = with_seed(deck(near_plate), seed);
+    const PlateRun once = run_plate(near_plate, text, "once" + std::to_string(seed), 1.0, "", true);
+    const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"),
+                                     "twice" + std::to_string(seed), 2.0, "", true);
+    EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge);
+    EXPECT_EQ(matches_the_model(once), "");
+    const double per_area = twice.particles / 4.0 / once.particles;
+    EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
+    std::printf("bench: plate impulse on the device, Hopkinson, seed %d: %.6g N s and %.6g N s at twice the size: "
+                "%.4f times per area\n",
+                seed, once.particles, twice.particles, per_area);
+  }
 }
 
 }  // namespace plate_impulse_run

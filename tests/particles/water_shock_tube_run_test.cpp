@@ -12,8 +12,9 @@
 // does fails. That every reading
 // of a single particle stands within 5 % of rho c v is checked by a
 // disabled test: this build misses it (the lattice rings, see there). The
-// *SPH_FLUID twin of the deck is checked for its particles now; its
-// physics checks wait for the SPH device module.
+// *SPH_FLUID twin of the deck is checked for its particles; its physics
+// checks on the emulated device are registered and disabled with the
+// figures this build measures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,21 +320,98 @@ TEST_F(WaterShockTubeTwin, TheDeckIsCheckedWithItsParticlesAndMass) {
   EXPECT_NE(report.find("  vx0                        -15.0\n"), std::string::npos) << report;
 }
 
-TEST_F(WaterShockTubeTwin, BetweenTheFrontsTheWaterStandsAtRhoCV) {
-  GTEST_SKIP() << "needs the SPH device module";
-  const RunResult r = run({"i=water_shock_tube_sph_fluid.k"});
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  // "sph_sensor_pressure.out": time, sensor, the mean pressure of its box.
-  Sensors s;
-  const double at[7] = {0.0, 0.5e-3, 0.5e-3, 2.5e-3, 2.5e-3, 20.5e-3, 20.5e-3};
-  for (const auto& row : number_rows(read(folder_ / "sph_sensor_pressure.out"))) {
-    const int id = static_cast<int>(row.at(1));
-    s[id].distance = at[id];
-    s[id].pressure[row[0]] = row.at(2);
+// "sph_sensor_pressure.out" of a twin run (time, sensor, the mean pressure
+// of its box) and "energy.out". Sensors 1 to 6 each hold one particle of
+// the lattice, 28/27 mm apart along the tube from +-0.5 mm: 1 and 2 beside
+// the meeting plane, 3 and 4 two spacings out, 5 and 6 nineteen.
+struct TwinRun {
+  Sensors sensors;
+  std::vector<std::vector<double>> energy;
+};
+
+// The checks of the twin; "" when all hold.
+std::string twin_checks(const TwinRun& r) {
+  std::string failed;
+  const auto check = [&failed](const std::string& what, const std::string& result) {
+    if (!result.empty()) failed += what + ": " + result + "\n";
+  };
+  check("mean between the fronts", between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end));
+  check("front at d / c", the_front_arrives_at_d_over_c(r.sensors));
+  // energy.out's balance keeps its start within 1e-3 of the blocks'
+  // kinetic energy in every row.
+  if (r.energy.empty()) return failed + "no energy.out rows";
+  const double start = r.energy.front().back(), kinetic = r.energy.front()[7];
+  for (const auto& row : r.energy)
+    if (std::fabs(row.back() - start) > 1e-3 * kinetic) {
+      check("balance", "balance " + std::to_string(row.back()) + " at " + std::to_string(row[0]) + ", start " +
+                           std::to_string(start));
+      break;
+    }
+  return failed;
+}
+
+class WaterShockTubeTwinRun : public WaterShockTubeTwin {
+ protected:
+  void SetUp() override {
+    WaterShockTubeTwin::SetUp();
+    ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
   }
-  ASSERT_EQ(s.size(), 6u);
-  EXPECT_EQ(between_the_fronts_stands_rho_c_v(s, near_plane, settled, run_end), "");
-  EXPECT_EQ(the_front_arrives_at_d_over_c(s), "");
+  void TearDown() override {
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    ::unsetenv("OMP_WAIT_POLICY");
+    WaterShockTubeTwin::TearDown();
+  }
+  TwinRun run_twin(const std::string& text, const std::string& name) {
+    write(name + ".k", text);
+    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    TwinRun t;
+    for (const auto& row : number_rows(read(folder_ / name / "sph_sensor_pressure.out"))) {
+      if (row.size() != 3u) continue;
+      const int id = static_cast<int>(row[1]);
+      const int layer = id <= 2 ? 0 : id <= 4 ? 2 : 19;
+      t.sensors[id].distance = 0.5e-3 + layer * 0.028 / 27.0;
+      t.sensors[id].pressure[row[0]] = row[2];
+    }
+    t.energy = number_rows(read(folder_ / name / "energy.out"));
+    return t;
+  }
+};
+
+// The checks of the particle-domain deck on the twin: the mean reading
+// between the fronts within 5 % of rho c v, the front passing rho c v / 2
+// at d / c within 5 %, energy.out's balance within 1e-3 of the blocks'
+// kinetic energy (the particle-domain deck holds 1e-4); with the blocks at
+// rest every check fails. Not met by this build. The blocks do not stop:
+// 93 % of their kinetic energy is still kinetic at 20 us (linear
+// acoustics: none once the fronts have crossed the blocks at 18.7 us).
+// The particles beside the plane swing between -3.5 and +20 m/s with the
+// pressure between -1.4 and +1.5 rho c v (the particle beside the plane:
+// 1.53 at 2 us, -1.09 at 8 us), sensor 1's mean reading between the
+// fronts is -0.26 rho c v, sensors 5 and 6 (20.2 mm out) never pass rho c v / 2 (the pulse
+// that reaches 11 mm peaks at 0.17 rho c v), and the balance drifts by 3.2e-3
+// of the kinetic energy. The free faces of the 11 x 11 lattice relieve
+// the water from its sides within 3.7 us of the front, and the kinetic
+// energy leaves sideways. A tube of held elements 0.01 mm outside the
+// outer rows (the tanks' contact) does not confine it: the penalty
+// (0.1 m / dt^2) yields about as much as the water between two particles,
+// so the tube gives way as much as the water is squeezed; the blocks then
+// slow steadily (37 % of their kinetic energy left at 18.2 us) but the
+// front runs near c / sqrt 2 (not at 20.2 mm by 20 us). Every reading of a
+// single particle within 5 % of rho c v, as the particle-domain deck's
+// disabled test asks, is checked here as well. Kept registered, not run.
+TEST_F(WaterShockTubeTwinRun, DISABLED_BetweenTheFrontsTheWaterStandsAtRhoCV) {
+  const std::string text = read(folder_ / "water_shock_tube_sph_fluid.k");
+  const TwinRun r = run_twin(text, "tube");
+  ASSERT_EQ(r.sensors.size(), 6u);
+  EXPECT_EQ(twin_checks(r), "");
+  EXPECT_EQ(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
+  std::string at_rest = kestova_run::replaced_once(text, "    6,    1,  15.0", "    6,    1,   0.0");
+  at_rest = kestova_run::replaced_once(at_rest, "    6,    2, -15.0", "    6,    2,   0.0");
+  const TwinRun still = run_twin(at_rest, "at_rest");
+  EXPECT_NE(between_the_fronts_the_mean_is_rho_c_v(still.sensors, near_plane, settled, run_end), "");
+  EXPECT_NE(the_front_arrives_at_d_over_c(still.sensors), "");
 }
 
 }  // namespace water_shock_tube_run_test

@@ -149,6 +149,18 @@ class KestovaRun : public testing::Test {
   // Runs the solver in the test's folder with the given arguments.
   RunResult run(const std::vector<std::string>& arguments) { return run_in(".", arguments); }
 
+  // Writes a deck text as <name>.k and runs it into <name>/, on the host or
+  // with its particles stepped on one emulated device (*GPU switch 3 in
+  // front, KESTOVA_EMULATED_GPUS=1 for the run, unset otherwise).
+  RunResult run_particle_deck(const std::string& text, const std::string& name, bool device) {
+    write(name + ".k", device ? "*GPU\n0, 0, 1\n" + text : text);
+    if (device)
+      ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+    else
+      ::unsetenv("KESTOVA_EMULATED_GPUS");
+    return run({"i=" + name + ".k", "o=" + name + "/"});
+  }
+
   // Runs the solver in a folder below the test's folder.
   RunResult run_in(const fs::path& start, const std::vector<std::string>& arguments) {
     const fs::path out = folder_ / "screen.txt";

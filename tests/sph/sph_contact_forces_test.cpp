@@ -1,8 +1,8 @@
 // Forces of the particle-to-structure contact: the penalty stiffness
 // k = 0.1 m / T^2 with T = max(dt, t_c), the structure side balancing the
 // particle side node by node (negative shape values of a quadratic face
-// included), the tied pull-back k (x_p - x_a), and the row of
-// "sph_contact.out".
+// included), the tied pull-back k (x_p - x_a), the energies the step
+// books, and the row of "sph_contact.out".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "sph/sph_contact_faces.h"
 #include "sph/sph_contact_forces.h"
 #include "state/contact_state.h"
+#include "state/energy_terms.h"
 #include "state/run_control.h"
 #include "state/sph_counts.h"
 
@@ -150,6 +151,23 @@ TEST_F(SphContactForces, TiedParticleIsPulledBackToItsAttachmentPoint) {
   EXPECT_NEAR(sums.force[2], k * 0.3, 1e-4 * k);
   EXPECT_FLOAT_EQ(sa[ip_sph_cont_xi], 0.2f);
   EXPECT_FLOAT_EQ(sa[ip_sph_cont_xi + 1], -0.4f);
+}
+
+// The ledger takes the elastic energy as a state (the last step's) and
+// the damping work as a flow (every step's, summed since set-up).
+TEST_F(SphContactForces, DampingWorkAddsUpOverSteps) {
+  energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
+  SphContactStep first, second;
+  first.elastic = 0.5f;
+  first.damping = 0.25f;
+  second.elastic = 0.125f;
+  second.damping = 0.0625f;
+  sph_book_contact_energies(first);
+  sph_book_contact_energies(second);
+  EXPECT_EQ(energy_terms.sph_contact_elastic_energy, 0.125);
+  EXPECT_EQ(energy_terms.sph_contact_damping_work, 0.3125);
+  EXPECT_EQ(energy_terms.contact_friction_column(), energy_terms.contact.friction + 0.3125);
+  energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
 }
 
 TEST_F(SphContactForces, RowOfTheContactFile) {

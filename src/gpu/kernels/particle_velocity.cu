@@ -29,7 +29,10 @@ __device__ inline void grain_constants(const ParticleGridParams& g, const SoilAr
 }
 
 // K: bit 1 gas present, bit 2 soil present. F: the grains share one set of
-// constants.
+// constants. The forces of the step on every active particle: its velocity
+// after them (`accelerated`, and the output velocity while no collision
+// changes it), a grain's spring energy, dissipative works, step-centred
+// kinetic energy and step bound.
 template <int32_t K, bool F>
 __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, const Vec4* positions,
                                const Vec4* velocities, ParticleGridParams g, double mid_step,
@@ -38,6 +41,7 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   if (i >= n) return;
   if (a.inactive[i] != 0) {
     e.eint_out[i] = e.eint_in[i];
+    a.accelerated[i] = velocities[i];
     return;
   }
   const Vec4 p = positions[i];
@@ -108,50 +112,13 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
     }
     for (int32_t c = 0; c < 3; ++c) sum[c] += damping[c] + friction[c];
   }
-  // A collision with a particle of another class (a mutual choice).
-  bool collided = false;
-  CollisionResponse response{0.0f, {0.0f, 0.0f, 0.0f}, 0.0f};
-  float stored = e.eint_in[i];
-  if ((K & 1) != 0 && K != 1) {
-    const int32_t j = a.partner[i];
-    if (j != -1 && particle_class_of(g, static_cast<uint64_t>(j)) != own_class &&
-        a.partner[j] == static_cast<int32_t>(i)) {
-      const bool gas_i = gas_particle(g, i), gas_j = gas_particle(g, static_cast<uint64_t>(j));
-      const Vec4 pj = positions[j];
-      const float r = gas_i && !gas_j   ? pj.w + fminf(0.5f * pj.w, 3.0f * p.w)
-                      : !gas_i && gas_j ? p.w + fminf(0.5f * p.w, 3.0f * pj.w)
-                                        : p.w + pj.w;
-      float u[3] = {0.0f, 0.0f, 0.0f};
-      if (gas_i || gas_j) {
-        const Vec4 flow = a.flow_vel[i < static_cast<uint64_t>(j) ? i : static_cast<uint64_t>(j)];
-        u[0] = flow.x;
-        u[1] = flow.y;
-        u[2] = flow.z;
-      }
-      // A gas particle meeting a grain or an SPH-type particle takes the
-      // whole of a negative surplus.
-      const float share = gas_i == gas_j ? 1.0f : gas_i ? 2.0f : 0.0f;
-      collided =
-          particle_collision_response(p, v, e.energy_ratio[i], stored, pj, velocities[j],
-                                      e.energy_ratio[j], e.eint_in[j], r, u, share, response);
-      if (collided) stored = response.stored;
-    }
-  }
   float vn[3] = {v.x, v.y, v.z};
-  for (int32_t c = 0; c < 3; ++c) {
-    if (moving) vn[c] = static_cast<float>(vn[c] + mid_step * sum[c] / m);
-    if (collided) vn[c] -= response.impulse[c] / m;
-  }
+  if (moving)
+    for (int32_t c = 0; c < 3; ++c) vn[c] = static_cast<float>(vn[c] + mid_step * sum[c] / m);
+  a.accelerated[i] = Vec4{vn[0], vn[1], vn[2], m};
   a.vel_out[i] = Vec4{vn[0], vn[1], vn[2], m};
-  if (collided) {
-    const float t = response.t;
-    a.pos_out[i] =
-        Vec4{p.x + t * v.x - t * vn[0], p.y + t * v.y - t * vn[1], p.z + t * v.z - t * vn[2], p.w};
-    a.collision_mark[i] = 1;
-    a.collided[i] = 1;
-  }
   const float kinetic = 0.5f * m * (vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]);
-  e.eint_out[i] = stored;
+  e.eint_out[i] = e.eint_in[i];
   if (own_class <= 1u) {
     e.gas_kinetic[i] = kinetic;
     return;
@@ -161,16 +128,16 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   if (!grain) return;
   // A moving grain's kinetic energy is taken step-centred, as the host
   // takes it: less half the work of its forces over the velocity update,
-  // with the velocity after that update (before a collision's impulse).
+  // with the velocity after that update (a collision's impulse changes it
+  // later, the centring stays).
   const float v0[3] = {v.x, v.y, v.z};
   if (moving) {
     double centring = 0.0;
-    for (int32_t c = 0; c < 3; ++c)
-      centring += sum[c] * static_cast<float>(v0[c] + mid_step * sum[c] / m);
+    for (int32_t c = 0; c < 3; ++c) centring += sum[c] * vn[c];
     e.kinetic_soil_sph[s] = static_cast<float>(kinetic - 0.5 * mid_step * centring);
   }
   // The dissipative works as the host books them: the forces with the
-  // velocities before over dt_prev / 2 and after over dt / 2.
+  // velocities before the update over dt_prev / 2 and after it over dt / 2.
   double before_d = 0.0, after_d = 0.0, before_f = 0.0, after_f = 0.0;
   for (int32_t c = 0; c < 3; ++c) {
     before_d += damping[c] * v0[c];
@@ -185,9 +152,69 @@ __global__ void kernel_vel_mix(VelArrays a, SoilArrays soil, EnergyArrays e, con
   e.step_limit[s] = stiffness > 0.0 ? static_cast<float>(0.5 * sqrt(m / stiffness)) : 1e20f;
 }
 
+// A collision of an active particle with a particle of another class (a
+// mutual choice), both with their velocities after the step's forces.
+__global__ void kernel_vel_meet(VelArrays a, EnergyArrays e, const Vec4* positions,
+                                ParticleGridParams g, double time_step, uint64_t n) {
+  const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
+  if (i >= n || a.inactive[i] != 0) return;
+  const int32_t j = a.partner[i];
+  const uint32_t own_class = particle_class_of(g, i);
+  if (j == -1 || particle_class_of(g, static_cast<uint64_t>(j)) == own_class ||
+      a.partner[j] != static_cast<int32_t>(i))
+    return;
+  const bool gas_i = gas_particle(g, i), gas_j = gas_particle(g, static_cast<uint64_t>(j));
+  const Vec4 p = positions[i], pj = positions[j];
+  const Vec4 v = a.accelerated[i];
+  const float r = gas_i && !gas_j   ? pj.w + fminf(0.5f * pj.w, 3.0f * p.w)
+                  : !gas_i && gas_j ? p.w + fminf(0.5f * p.w, 3.0f * pj.w)
+                                    : p.w + pj.w;
+  float u[3] = {0.0f, 0.0f, 0.0f};
+  if (gas_i || gas_j) {
+    const Vec4 flow = a.flow_vel[i < static_cast<uint64_t>(j) ? i : static_cast<uint64_t>(j)];
+    u[0] = flow.x;
+    u[1] = flow.y;
+    u[2] = flow.z;
+  }
+  // A gas particle meeting a grain or an SPH-type particle takes the
+  // whole of a negative surplus.
+  const float share = gas_i == gas_j ? 1.0f : gas_i ? 2.0f : 0.0f;
+  CollisionResponse response{0.0f, {0.0f, 0.0f, 0.0f}, 0.0f};
+  if (!particle_collision_response(p, v, e.energy_ratio[i], e.eint_in[i], pj, a.accelerated[j],
+                                   e.energy_ratio[j], e.eint_in[j], r, u, share, response))
+    return;
+  const float m = v.w;
+  float vn[3] = {v.x, v.y, v.z};
+  for (int32_t c = 0; c < 3; ++c) vn[c] -= response.impulse[c] / m;
+  a.vel_out[i] = Vec4{vn[0], vn[1], vn[2], m};
+  if (gas_i) {
+    const float t = response.t;
+    a.pos_out[i] =
+        Vec4{p.x + t * v.x - t * vn[0], p.y + t * v.y - t * vn[1], p.z + t * v.z - t * vn[2], p.w};
+  } else {
+    const double half = 0.5 * time_step / m;
+    a.pos_out[i] = Vec4{static_cast<float>(p.x + half * response.impulse[0]),
+                        static_cast<float>(p.y + half * response.impulse[1]),
+                        static_cast<float>(p.z + half * response.impulse[2]), p.w};
+  }
+  a.collision_mark[i] = 1;
+  a.collided[i] = 1;
+  e.eint_out[i] = response.stored;
+  const float kinetic = 0.5f * m * (vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]);
+  if (own_class <= 1u) {
+    e.gas_kinetic[i] = kinetic;
+    return;
+  }
+  // A grain keeps the centring of its forces' work (the force kernel's
+  // value less the kinetic energy it took with the same velocity).
+  const uint64_t s = i - g.class_start[2];
+  const float before = 0.5f * m * (v.x * v.x + v.y * v.y + v.z * v.z);
+  e.kinetic_soil_sph[s] =
+      static_cast<float>(double{kinetic} + (double{e.kinetic_soil_sph[s]} - double{before}));
+}
+
 __global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* positions,
-                               const Vec4* velocities, ParticleGridParams g, double mid_step,
-                               uint64_t n) {
+                               ParticleGridParams g, uint64_t n) {
   const uint64_t i = static_cast<uint64_t>(blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   if (a.inactive[i] != 0) {
@@ -199,21 +226,16 @@ __global__ void kernel_vel_gas(VelArrays a, EnergyArrays e, const Vec4* position
   if (j == -1 || !gas_particle(g, static_cast<uint64_t>(j)) || a.collided[j] != 0 ||
       a.partner[j] != static_cast<int32_t>(i))
     return;
-  const Vec4 p = positions[i], v = velocities[i], pj = positions[j];
+  const Vec4 p = positions[i], v = a.accelerated[i], pj = positions[j];
   const Vec4 flow = a.flow_vel[i < static_cast<uint64_t>(j) ? i : static_cast<uint64_t>(j)];
   const float u[3] = {flow.x, flow.y, flow.z};
   CollisionResponse r;
-  if (!particle_collision_response(p, v, e.energy_ratio[i], e.eint_in[i], pj, velocities[j],
+  if (!particle_collision_response(p, v, e.energy_ratio[i], e.eint_in[i], pj, a.accelerated[j],
                                    e.energy_ratio[j], e.eint_in[j], p.w + pj.w, u, 1.0f, r))
     return;
   const float m = v.w;
-  const bool moving = a.moving[i] != 0 && m > 0.0f;
-  const float f[3] = {a.force[4 * i], a.force[4 * i + 1], a.force[4 * i + 2]};
   float vn[3] = {v.x, v.y, v.z};
-  for (int32_t c = 0; c < 3; ++c) {
-    if (moving) vn[c] = static_cast<float>(vn[c] + mid_step * double{f[c]} / m);
-    vn[c] -= r.impulse[c] / m;
-  }
+  for (int32_t c = 0; c < 3; ++c) vn[c] -= r.impulse[c] / m;
   a.vel_out[i] = Vec4{vn[0], vn[1], vn[2], m};
   a.pos_out[i] = Vec4{p.x + r.t * v.x - r.t * vn[0], p.y + r.t * v.y - r.t * vn[1],
                       p.z + r.t * v.z - r.t * vn[2], p.w};
@@ -249,8 +271,11 @@ void launch_vel_mix(const VelArrays& v, const SoilArrays& soil, const EnergyArra
     gas ? launch(both{}, std::false_type{}) : launch(soil_only{}, std::false_type{});
   else
     gas ? launch(gas_only{}, std::false_type{}) : launch(neither{}, std::false_type{});
+  if (gas && grains)
+    launch_checked<particles::kernel_vel_meet>("kernel_vel_meet", __FILE__, __LINE__, blocks,
+                                               velocity_block, stream, v, e, positions, grid, dt,
+                                               n);
   if (gas)
     launch_checked<particles::kernel_vel_gas>("kernel_vel_gas", __FILE__, __LINE__, blocks,
-                                              velocity_block, stream, v, e, positions, velocities,
-                                              grid, mid, n);
+                                              velocity_block, stream, v, e, positions, grid, n);
 }

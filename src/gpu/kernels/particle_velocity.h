@@ -5,6 +5,13 @@
 // pairs of gas particles. Stepping as the host's: v' = v + (dt + dt_prev)/2
 // S / m for a particle that moves, less the collision impulse over m.
 //
+// The forces act first, as on the host: the velocity of the step's forces
+// (`accelerated`) is formed for every particle before any collision, and
+// the collisions meet with those velocities; a soil grain or SPH-type
+// particle goes on from a collision as if it met its partner at mid-step
+// (its position moves by dt/2 times the collision's change of velocity), a
+// gas particle from the point of contact.
+//
 // Collision response of a particle with its partner (mutual choices only):
 // contact time t (0 when they overlap, else the time of impact), normal
 // between the contact positions, velocities a relative to the gas flow u,
@@ -32,6 +39,7 @@ struct VelArrays {
   const float* force;  // four floats a particle
   const particles::Vec4* flow_vel;
   const uint32_t* moving;  // 1: the forces accelerate the particle
+  particles::Vec4* accelerated;  // scratch: the velocity after the step's forces
 };
 
 // Per soil grain (index less class_start[2]); unused when the grains share
@@ -123,8 +131,9 @@ __host__ __device__ inline bool particle_collision_response(
   return true;
 }
 
-// The velocity kernel (grain contacts, collisions of different classes,
-// the plain update of every class) and, with gas, the gas pair kernel. The
+// The force kernel (grain contacts and the plain update of every class),
+// the kernel of the collisions of different classes and, with gas, the gas
+// pair kernel, the collisions with the velocities after the forces. The
 // caller clears the energy outputs, the collided flags and the collision
 // marks; pos_out holds the step's positions in storage order. SPH-type
 // forces are not part of this build: SPH-type particles take the plain
