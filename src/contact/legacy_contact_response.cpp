@@ -152,12 +152,19 @@ void legacy_contact_response(LegacyInterfaceStepState& s, int32_t n, int32_t j, 
   }
   double F[3];
   for (int d = 0; d < 3; ++d) F[d] = phi * k * (gn * normal[d] + ut[d]) + c * vn * normal[d];
-  s.elastic += 0.5 * k * (gn * gn + (rho * ut_len) * (rho * ut_len));
-  // The damping force at t along half the last step's relative motion; the
-  // other half along the step's own once the nodes have moved
-  // (book_legacy_damping_of_step).
+  // The friction spring's stored energy. The normal spring's energy is the
+  // work its force (phi k gn along the normal on the face) does along the
+  // central differences' displacements, as the damping's: the force at t
+  // along half the last step's relative motion here, the other half along
+  // the step's own once the nodes have moved (book_legacy_damping_of_step).
+  // 1/2 k gn^2 was not that work in the steps a node comes into or leaves
+  // contact. A spring stored at the start of the run starts with its
+  // energy.
+  s.elastic += 0.5 * k * (rho * ut_len) * (rho * ut_len);
+  const double spring = phi * k * gn;
+  s.spring_total += sim_time == 0.0 ? 0.5 * spring * gn : 0.5 * spring * vn * time_step;
   s.damping_total += 0.5 * c * vn * vn * time_step;
-  if (s.damping_shares != nullptr && c * vn != 0.0) {
+  if (s.damping_shares != nullptr && (c * vn != 0.0 || spring != 0.0)) {
     LegacyDampingShare& share = s.damping_shares->emplace_back();
     share.slave = n;
     share.count = count;
@@ -166,6 +173,7 @@ void legacy_contact_response(LegacyInterfaceStepState& s, int32_t n, int32_t j, 
       share.weights[q] = w[q];
     }
     for (int d = 0; d < 3; ++d) share.force[d] = c * vn * normal[d];
+    for (int d = 0; d < 3; ++d) share.spring[d] = spring * normal[d];
   }
   for (int d = 0; d < 3; ++d) s.force_sum[d] += std::fabs(F[d]);
   for (int d = 0; d < 3; ++d) s.force[3 * (n - 1) + d] -= F[d];

@@ -10,15 +10,16 @@
 
 #include "database/face_queries.h"
 
-// The damping force of one contact of the step, kept for the half of its
-// work booked once the nodes have moved: the slave node, the face nodes
-// with their weights, and the damping force on the face (the slave node
-// takes its negative).
+// The damping and normal spring forces of one contact of the step, kept
+// for the half of their work booked once the nodes have moved: the slave
+// node, the face nodes with their weights, and the two forces on the face
+// (the slave node takes their negatives).
 struct LegacyDampingShare {
   int32_t slave = 0, count = 0;
   int32_t nodes[max_face_nodes] = {};
   double weights[max_face_nodes] = {};
   double force[3] = {};
+  double spring[3] = {};
 };
 
 // The parameters of one interface for this step and its results, owned by
@@ -43,11 +44,12 @@ struct LegacyInterfaceStepState {
   double min_dt = 1e20;
   int32_t dt_node = 0;
   double force_sum[3] = {};
-  double elastic = 0.0;
+  double elastic = 0.0;  // the friction springs' stored energy
   double added_mass = 0.0;
   // Run totals.
   double friction_total = 0.0;
   double damping_total = 0.0;
+  double spring_total = 0.0;  // work of the normal springs
   // The interface's damping forces of the step (none kept without it).
   std::vector<LegacyDampingShare>* damping_shares = nullptr;
 };

@@ -124,7 +124,7 @@ bool book_legacy_damping_of_step() {
   const int32_t interfaces = std::min(legacy_contact_count, static_cast<int32_t>(damping_shares.size()));
   for (int32_t i = 1; i <= interfaces; ++i) {
     std::vector<LegacyDampingShare>& shares = damping_shares[static_cast<size_t>(i - 1)];
-    double work = 0.0;
+    double work = 0.0, spring = 0.0;
     for (const LegacyDampingShare& share : shares) {
       const double* x = &ra[ip_node_coord + 3 * int64_t{share.slave - 1}];
       const double* x0 = &ra[ip_node_old_coord + 3 * int64_t{share.slave - 1}];
@@ -135,8 +135,12 @@ bool book_legacy_damping_of_step() {
         for (int d = 0; d < 3; ++d) relative[d] -= share.weights[q] * (y[d] - y0[d]);
       }
       work += half * dot(share.force, relative);
+      spring += half * dot(share.spring, relative);
     }
+    booked = booked || !shares.empty();
     shares.clear();
+    legacy_rdata(i, legacy_rword::spring_work) += spring;
+    legacy_rdata(i, legacy_rword::elastic_energy) += spring;
     if (work == 0.0) continue;
     legacy_rdata(i, legacy_rword::damping_work) += work;
     booked = true;
@@ -167,6 +171,7 @@ void legacy_interface_step(int32_t i) {
   s.damping = legacy_rdata(i, legacy_rword::damping);
   s.friction_total = legacy_rdata(i, legacy_rword::friction_work);
   s.damping_total = legacy_rdata(i, legacy_rword::damping_work);
+  s.spring_total = legacy_rdata(i, legacy_rword::spring_work);
   if (static_cast<size_t>(i) <= damping_shares.size()) {
     s.damping_shares = &damping_shares[static_cast<size_t>(i - 1)];
     s.damping_shares->clear();
@@ -401,7 +406,9 @@ void legacy_interface_step(int32_t i) {
   legacy_rdata(i, legacy_rword::time_step) = s.min_dt;
   for (int d = 0; d < 3; ++d) legacy_rdata(i, legacy_rword::force + d) = s.force_sum[d];
   legacy_rdata(i, legacy_rword::max_penetration) = s.max_penetration;
-  legacy_rdata(i, legacy_rword::elastic_energy) = s.elastic;
+  // The row at t holds the springs' work up to the first half of this step.
+  legacy_rdata(i, legacy_rword::elastic_energy) = s.elastic + s.spring_total;
+  legacy_rdata(i, legacy_rword::spring_work) = s.spring_total;
   legacy_rdata(i, legacy_rword::friction_work) = s.friction_total;
   legacy_rdata(i, legacy_rword::damping_work) = s.damping_total;
   legacy_rdata(i, legacy_rword::added_mass) = s.added_mass;

@@ -19,11 +19,13 @@ void legacy_interface_step(int32_t i);
 // before they start.
 void seed_legacy_contact_context();
 
-// The second half of the damping work of the interfaces' contacts in the
-// step, once the position update has moved the nodes: each contact's
-// damping force at t along the step's own relative displacement of the
-// slave node against its face point, halved, added to the interface's
-// damping work. The interface step books the first half (the same force
-// along the last step's relative motion). Booked within the step, so
-// nothing of it waits in a restart dump. True when any work was booked.
+// The second half of the damping and normal spring work of the
+// interfaces' contacts in the step, once the position update has moved the
+// nodes: each contact's damping and spring forces at t along the step's
+// own relative displacement of the slave node against its face point,
+// halved, added to the interface's damping work, and to its spring work
+// and elastic energy. The interface step books the first half (the same
+// forces along the last step's relative motion). Booked within the step,
+// so nothing of it waits in a restart dump. True when any contact had a
+// share.
 bool book_legacy_damping_of_step();

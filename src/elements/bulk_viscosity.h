@@ -25,9 +25,9 @@
 // kernels subtract it from the mean stress of each point as they integrate,
 // so the material's incremental stress stays its own. Its work goes into
 // its part's internal energy ("plastic and viscous work" of "energy.out"),
-// by the trapezoidal rule of the stress work: 0.5 (q_old + q_new) (-tr deps)
-// V per step, q_old being the pressure the forces of the previous step
-// carried. The point's stored energy stays the material's own work, as its
+// booked as the stress work is (maths/stress_work.h): the half of the
+// step's start with q_old, the pressure the forces of the previous step
+// carried, the half of its end with q_new. The point's stored energy stays the material's own work, as its
 // stress does: the elastic, rubber, cable and foam types report that energy
 // as their elastic energy, and a state deck carries it on as the material's
 // state, so heat dissipated by the viscosity must not enter it.

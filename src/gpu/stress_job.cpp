@@ -58,14 +58,16 @@ void temperatures_to_device(const StressJobArrays& a, const MaterialGroup& g, cu
   copy_async(a.temperature + first, a.staging + first, point_count(a, g) * sizeof(double), cudaMemcpyHostToDevice, s);
 }
 
-void accumulate_energy(const StressJobArrays& a, StressJobState& state, cudaStream_t s) {
+// The half of the stress work of the given end of the step: the start's
+// with the stress before the update, the end's with the stress after it.
+void accumulate_energy(const StressJobArrays& a, StressJobState& state, StressWorkEnd end, cudaStream_t s) {
   if (!state.energy_started) {
     state.energy_started = true;
     return;
   }
   if (a.ip_energy == nullptr) return;
   launch_compute_energy(a.elem_fail, a.elem_rigid, a.stress, a.strain_inc, a.volume, a.ip_energy,
-                        a.ips_per_element, a.ip_count, s);
+                        a.ips_per_element, a.ip_count, end, s);
 }
 
 void update_eos(const StressJobArrays& a, bool store, cudaStream_t s) {
@@ -246,7 +248,7 @@ cudaError_t run_stress_job(const StressJobArrays& a, const StressParam& record, 
   if (a.all_rigid || a.element_count == 0 || a.group_count <= 0) return cudaSuccess;
   cudaStream_t* streams = state.streams;
   erode_groups(a, record, streams[1]);
-  accumulate_energy(a, state, streams[1]);
+  accumulate_energy(a, state, StressWorkEnd::start, streams[1]);
   update_eos(a, true, streams[1]);
   const MaterialGroup* groups = a.groups;
   if (takes_part(a, record, groups[0])) stage_in(a, groups[0]);
@@ -261,7 +263,7 @@ cudaError_t run_stress_job(const StressJobArrays& a, const StressParam& record, 
     copy_group_results(a, record, state, g, s);
     CHECK(cudaStreamSynchronize(s));
     if (part) stage_out(a, g);
-    accumulate_energy(a, state, s);
+    accumulate_energy(a, state, StressWorkEnd::end, s);
     update_eos(a, false, s);
     snapshot_stress(a, streams[1]);
   } else {
@@ -286,7 +288,7 @@ cudaError_t run_stress_job(const StressJobArrays& a, const StressParam& record, 
       } else {
         CHECK(cudaEventSynchronize(state.group_copied[at]));
         snapshot_stress(a, streams[(i + 1) % 4]);
-        accumulate_energy(a, state, s);
+        accumulate_energy(a, state, StressWorkEnd::end, s);
         update_eos(a, false, s);
         if (takes_part(a, record, g)) stage_out(a, g);
       }

@@ -52,7 +52,7 @@ inline void point_works(const double* stress, const double* deps, double (&w)[8]
 }  // namespace
 
 double add_internal_energy(const double* stress, const double* deps, const double* volume,
-                           float* energy, double& total, int64_t count) {
+                           float* energy, double& total, int64_t count, StressWorkEnd end) {
   // The points go in blocks of eight; the energies and the total then take
   // the points in order: the values are the bits of a point-by-point loop.
   double sum = 0.0;
@@ -76,7 +76,9 @@ double add_internal_energy(const double* stress, const double* deps, const doubl
       // A NaN anywhere would poison the part total; the force check erodes
       // such an element instead.
       if (nan[i]) continue;
-      const double work = w[i] * (0.5 * volume[first + i]);
+      const double* si = s + 6 * i;
+      const double* di = d + 6 * i;
+      const double work = stress_work_half(w[i], stress_work_square(si, di), di, volume[first + i], end);
       energy[first + i] = static_cast<float>(energy[first + i] + work);
       sum += work;
     }

@@ -177,13 +177,14 @@ void zero_stresses(const GroupData& g, int32_t e) {
   for (int32_t i = 0; i < 6 * g.p; ++i) s[i] = 0.0;
 }
 
-// One half of the stress work of element e (the part total is summed after
-// the loop in element order).
-double element_energy(const GroupData& g, int32_t e) {
+// One half of the stress work of element e, of the start of the step with
+// the stress before the update, of its end with the stress after it (the
+// part total is summed after the loop in element order).
+double element_energy(const GroupData& g, int32_t e, StressWorkEnd end) {
   const int64_t at = g.point(e, 1);
   double energy = 0.0;
   add_internal_energy(g.stress(e, 1), g.increment(e, 1), ra + *g.s->volume + at,
-                      sa + *g.s->eint + at, energy, g.p);
+                      sa + *g.s->eint + at, energy, g.p, end);
   return energy;
 }
 
@@ -400,7 +401,7 @@ void run_script_group(const GroupData& g, int32_t count) {
     const size_t at = static_cast<size_t>(i);
     if (g.fail(e) >= 2 && pending_code[at] == 0) pending_code[at] = g.fail(e);
     if (g.fail(e) == 1) zero_stresses(g, e);
-    energy_after[at] = g.fail(e) == 0 ? element_energy(g, e) : 0.0;
+    energy_after[at] = g.fail(e) == 0 ? element_energy(g, e, StressWorkEnd::end) : 0.0;
   }
 }
 
@@ -566,7 +567,7 @@ void material_update_dispatch(int32_t family) {
         pending_stop[at] = 0;
         const int32_t state = eroded != 0 ? 1 : flag;
         if (state == 1) zero_stresses(g, e);
-        if (has_model) energy_before[at] = element_energy(g, e);
+        if (has_model) energy_before[at] = element_energy(g, e, StressWorkEnd::start);
         if (state >= 2) {
           pending_code[at] = state;
         } else if (state == 0 && has_model && !script_group) {
@@ -579,7 +580,8 @@ void material_update_dispatch(int32_t family) {
         // forces do; an element that leaves the update failed applies none
         // (the force phase skips it), so it books none. What it stored
         // stays in its part's internal energy, as erosion books it.
-        if (has_model && !script_group) energy_after[at] = flag == 0 ? element_energy(g, e) : 0.0;
+        if (has_model && !script_group)
+          energy_after[at] = flag == 0 ? element_energy(g, e, StressWorkEnd::end) : 0.0;
       }
       damage_defer_stop = 0;
       damage_stop_requested = 0;

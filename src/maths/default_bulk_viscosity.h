@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "maths/equation_of_state.h"
+#include "maths/stress_work.h"
 
 // True for a finite value (x - x is NaN for an infinite one and for NaN).
 KESTOVA_HOST_DEVICE inline bool finite_value(double x) { return x - x == 0.0; }
@@ -27,8 +28,9 @@ KESTOVA_HOST_DEVICE inline double element_wave_speed_of(double shear, double bul
 // time_step > 0): in compression after time 0 rho l |r| (0.06 c + 1.5 l |r|)
 // at r = tr(deps) / time_step, l the cube root of the point volume but at
 // most `longest`; 0 otherwise, and 0 for a value that is not finite. The
-// trapezoidal work of the increment, -0.5 (q_old + q) tr(deps) V, is added
-// to `work` when it is finite and not 0.
+// work of the increment, the halves of the stress -q I of the step's start
+// (q_old) and end (q) as maths/stress_work.h books a stress, is added to
+// `work` when it is finite and not 0.
 KESTOVA_HOST_DEVICE inline double default_bulk_viscosity_point(const double* deps, double volume, double q_old,
                                                                double longest, double wave_speed, double density,
                                                                double time_step, bool after_start, double& work) {
@@ -40,7 +42,9 @@ KESTOVA_HOST_DEVICE inline double default_bulk_viscosity_point(const double* dep
     const double length = longest < root ? longest : root;
     if (rate < 0.0) q = bulk_viscosity_coefficient(rate, length, wave_speed, density) * fabs(rate);
   }
-  const double point_work = -0.5 * (q_old + q) * trace * volume;
+  const double square = strain_increment_square_trace(deps);
+  const double point_work = -(stress_work_half(q_old * trace, q_old * square, deps, volume, StressWorkEnd::start) +
+                              stress_work_half(q * trace, q * square, deps, volume, StressWorkEnd::end));
   if (point_work != 0.0 && finite_value(point_work)) work += point_work;
   return finite_value(q) ? q : 0.0;
 }

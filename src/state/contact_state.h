@@ -107,6 +107,10 @@ inline constexpr int32_t elastic_energy = 31;   // of the step
 inline constexpr int32_t friction_work = 32;    // run total
 inline constexpr int32_t damping_work = 33;     // run total
 inline constexpr int32_t added_mass = 34;       // added for the contact step in this step
+// Work of the normal penalty springs, run total: the force at t along the
+// mean of the relative displacements of the two half steps around t (0 in
+// a dump of a build that kept 1/2 k g^2, from which it starts again).
+inline constexpr int32_t spring_work = 35;
 inline constexpr int32_t grid_origin = 41;      // 41..43: lower corner of the face grid
 inline constexpr int32_t cell_size = 44;        // 44..46
 }  // namespace legacy_rword

@@ -14,8 +14,9 @@
 //   Johnson-Cook stress is incremental, so a pressure left in it would stay;
 //   the elastic material reports its point energies as its elastic energy,
 //   so heat left in them would never be released), and the part's internal
-//   energy differs from that path's by the trapezoidal work of -q over the
-//   volumetric increments, which is positive.
+//   energy differs from that path's by the work of -q over the volumetric
+//   increments, each step's half of its start (q_old, in the volume before
+//   the step) and of its end (q_new), which is positive.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -118,7 +119,7 @@ TEST_F(DefaultBulkViscosity, LeavesThePointsStressAndEnergyAndBooksItsWorkInTheP
   struct Path {
     std::vector<Row> rows;
     double part_energy = 0.0;
-    double viscous_work = 0.0;  // the trapezoid of -q over the increments
+    double viscous_work = 0.0;  // the work of -q over the increments
   };
   auto run = [&](bool with_viscosity) {
     clear();
@@ -130,7 +131,11 @@ TEST_F(DefaultBulkViscosity, LeavesThePointsStressAndEnergyAndBooksItsWorkInTheP
       if (!with_viscosity) continue;
       family_bulk_viscosity(1);
       const double q_new = bulk_viscosity_pressures(1)[0];
-      path.viscous_work += -0.5 * (q_old + q_new) * increment_trace() * point_volume();
+      // Hydrostatic: tr(deps . deps) = tr^2 / 3; the rates of deformation
+      // of the step's ends are deps +- deps . deps / 2, its start's volume
+      // V exp(-tr).
+      const double t = increment_trace(), v = point_volume(), square = t * t / 3.0;
+      path.viscous_work += -0.5 * (q_old * (t + 0.5 * square) * v * std::exp(-t) + q_new * (t - 0.5 * square) * v);
       q_old = q_new;
     }
     path.rows.push_back(driver.state());

@@ -130,12 +130,11 @@ TEST_F(FreeEndRelease, FullReleaseWithoutEquationOfStateRingsWithoutGain) {
   EXPECT_LT(b.viscous_work, b.external_work);
 }
 
-// Misses today: the balance jumps by 1.4 % of the work in the step of the
-// release (to 1.8 % in all) and stays there. The default bulk viscosity
-// does not lower the critical step (see elements/bulk_viscosity.h); the
-// pressure update's does, and so does a held term, which keep it at 0.38 %
-// and 0.37 %.
-TEST_F(FreeEndRelease, DISABLED_FullReleaseWithoutEquationOfStateKeepsTheBalance) {
+// The balance once jumped by 1.4 % of the work in the step of the release
+// (to 1.8 % in all), while the stress work took the start's half of each
+// step in the configuration after it (docs/conventions.md, "Stress work:
+// the work of the nodal forces of the step's ends").
+TEST_F(FreeEndRelease, FullReleaseWithoutEquationOfStateKeepsTheBalance) {
   const Balance b = run_deck("undamped_whole", without_eos(deck()));
   EXPECT_LE(b.worst_balance, 0.005 * b.external_work);
 }

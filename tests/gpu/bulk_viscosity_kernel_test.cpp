@@ -1,9 +1,11 @@
 // The default bulk viscosity of a device slice against its closed form:
 // q = rho l |r| (0.06 c + 1.5 l |r|) in compression after time 0, l the
 // cube root of the point volume capped by the element's longest length,
-// and the trapezoidal work -0.5 (q_old + q) tr(deps) V summed over each
-// element's points; none in expansion, at time 0, for an element that
-// carries none, or for a value that is not finite.
+// and the work of -q I summed over each element's points, half of the
+// step's start with q_old, -0.5 q_old (tr deps + tr(deps.deps) / 2) V
+// exp(-tr deps), half of its end with q, -0.5 q (tr deps - tr(deps.deps)
+// / 2) V; none in expansion, at time 0, for an element that carries none,
+// or for a value that is not finite.
 #include "gpu/kernels/bulk_viscosity.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,13 @@ double closed_q(double volume, double longest, double trace) {
 struct Point {
   double trace, volume, q_old;
 };
+
+// The point's work over its increment (below: the trace spread 0.5, 0.2,
+// 0.3 over the normal components, engineering shears 1e-3, -2e-3, 5e-4).
+double closed_work(double q_old, double q, double trace, double volume) {
+  const double square = (0.25 + 0.04 + 0.09) * trace * trace + 0.5 * (1e-6 + 4e-6 + 0.25e-6);
+  return -0.5 * (q_old * (trace + 0.5 * square) * volume * std::exp(-trace) + q * (trace - 0.5 * square) * volume);
+}
 struct Element {
   double density, longest;
   Point points[2];
@@ -75,7 +84,7 @@ const std::vector<Element> table = {
     {rho, 1.0, {{-3e-4, nan, 0.0}, {0.0, 0.008, 0.0}}},
 };
 
-TEST_F(BulkViscosityKernel, CompressionGivesTheClosedFormAndItsTrapezoidalWork) {
+TEST_F(BulkViscosityKernel, CompressionGivesTheClosedFormAndItsWork) {
   const Result r = run(table, true);
   const double q00 = closed_q(0.008, 1.0, -3e-4), q01 = closed_q(0.064, 1.0, -3e-4);
   const double q10 = closed_q(0.064, 0.3, -3e-4);
@@ -83,9 +92,9 @@ TEST_F(BulkViscosityKernel, CompressionGivesTheClosedFormAndItsTrapezoidalWork) 
   EXPECT_NEAR(q10, 1.485e7, 1e-6) << "l capped at 0.3";
   const std::vector<double> expected_q = {q00, q01, q10, 0.0, 0.0, 0.0, 0.0, 0.0};
   for (size_t k = 0; k < expected_q.size(); ++k) EXPECT_NEAR(r.q[k], expected_q[k], 1e-12 * q10) << "point " << k;
-  const double work0 = 0.5 * (1e6 + q00) * 3e-4 * 0.008 + 0.5 * q01 * 3e-4 * 0.064;
+  const double work0 = closed_work(1e6, q00, -3e-4, 0.008) + closed_work(0.0, q01, -3e-4, 0.064);
   // Expansion: no new q, but the half step of the old one still works.
-  const double work1 = 0.5 * q10 * 3e-4 * 0.064 - 0.5 * 2e6 * 3e-4 * 0.008;
+  const double work1 = closed_work(0.0, q10, -3e-4, 0.064) + closed_work(2e6, 0.0, 3e-4, 0.008);
   EXPECT_NEAR(r.work[0], work0, 1e-12 * work0);
   EXPECT_NEAR(r.work[1], work1, 1e-12 * std::abs(work1));
   EXPECT_EQ(r.work[2], 0.0) << "an element that carries none books nothing";
@@ -96,8 +105,8 @@ TEST_F(BulkViscosityKernel, AtTimeZeroNoPointTakesAny) {
   const Result r = run(table, false);
   for (size_t k = 0; k < r.q.size(); ++k) EXPECT_EQ(r.q[k], 0.0) << "point " << k;
   // The last step's pressures still work over this increment.
-  EXPECT_NEAR(r.work[0], 0.5 * 1e6 * 3e-4 * 0.008, 1e-12);
-  EXPECT_NEAR(r.work[1], -0.5 * 2e6 * 3e-4 * 0.008, 1e-12);
+  EXPECT_NEAR(r.work[0], closed_work(1e6, 0.0, -3e-4, 0.008), 1e-12);
+  EXPECT_NEAR(r.work[1], closed_work(2e6, 0.0, 3e-4, 0.008), 1e-12);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // stress scales with the element size: the device's stress update takes
 // the sizes of every family (the cubic hexahedron's it forms itself, the
 // others' the host sends), so a damped foam of any solid family runs on
-// the device and follows the host run. A crush curve the deck does not
+// the device and follows the host run (a value may also round to the
+// neighbouring fifth printed digit). A crush curve the deck does not
 // define stops the run at the material's report, before anything reaches
 // the device.
 #include "device_unit_comparison.h"
@@ -85,7 +86,8 @@ TEST_F(DeviceFoamRun, ADampedFoamOfEverySolidFamilyFollowsTheHostRun) {
       for (size_t r = 0; r < hr.size(); ++r) {
         ASSERT_EQ(gr[r].size(), hr[r].size()) << file << " row " << r;
         for (size_t c = 0; c < hr[r].size(); ++c)
-          EXPECT_NEAR(gr[r][c], hr[r][c], c == 0 ? 0.0 : 1e-5 * largest) << file << " row " << r << " column " << c;
+          EXPECT_NEAR(gr[r][c], hr[r][c], c == 0 ? 0.0 : std::max(1e-5 * largest, last_printed_digit(hr[r][c])))
+              << file << " row " << r << " column " << c;
       }
     }
   }

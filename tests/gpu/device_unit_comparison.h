@@ -57,6 +57,12 @@ class DeviceUnitRun : public kestova_run::SingleThreadRun {
     ::unsetenv("KESTOVA_EMULATED_GPUS");
     kestova_run::SingleThreadRun::TearDown();
   }
+  // One unit of the fifth significant digit of v (0 for 0), a little
+  // over so that two neighbouring printed values are within it.
+  static double last_printed_digit(double v) {
+    if (v == 0.0 || !std::isfinite(v)) return 0.0;
+    return 1.001 * std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 4.0);
+  }
   static std::string on_device(const std::string& deck) { return "*GPU\n0, 1, 0, 0\n" + deck; }
   // The cube of tests/decks/run/spinning_cube.k made of `material` (the
   // material cards), with the initial velocity cards `velocity`, the end
@@ -99,7 +105,11 @@ class DeviceUnitRun : public kestova_run::SingleThreadRun {
   }
   // The data rows of `file` of both runs: the same count and times, every
   // other value within `tolerance` times its column's largest magnitude
-  // on the host (or, with `common_scale`, the largest of all columns).
+  // on the host (or, with `common_scale`, the largest of all columns), or
+  // within one unit of its fifth printed digit: the history files print
+  // five, and the device's stress work, summed from single-precision
+  // point energies, may round a value of the energies and the balance to
+  // the neighbouring last digit.
   std::vector<std::vector<double>> expect_rows_follow(const std::string& file, double tolerance,
                                                       bool common_scale = false) {
     const auto h = kestova_run::number_rows(read(folder_ / "host" / file));
@@ -120,7 +130,8 @@ class DeviceUnitRun : public kestova_run::SingleThreadRun {
       if (g[r].size() != h[r].size()) continue;
       EXPECT_EQ(g[r][0], h[r][0]) << file << " row " << r;
       for (size_t c = 1; c < h[r].size(); ++c)
-        EXPECT_NEAR(g[r][c], h[r][c], tolerance * scale[c]) << file << " row " << r << " column " << c;
+        EXPECT_NEAR(g[r][c], h[r][c], std::max(tolerance * scale[c], last_printed_digit(h[r][c])))
+            << file << " row " << r << " column " << c;
     }
     return g;
   }

@@ -64,7 +64,8 @@ TEST_F(ElementKernelChecksDeathTest, AFailedLaunchOfEachWrapperStopsNamingTheKer
        }},
       {"kernel_compute_energy_parallel",
        [&] {
-         launch_compute_energy(fail.get(), rigid.get(), d.get(), e.get(), g.get(), f.get(), 8, 8, nullptr);
+         launch_compute_energy(fail.get(), rigid.get(), d.get(), e.get(), g.get(), f.get(), 8, 8, StressWorkEnd::end,
+                               nullptr);
        }},
       {"kernel_sum_energy", [&] { launch_sum_energy(f.get(), w.get(), 8, 1, 2, nullptr); }},
       {"kernel_strain_erosion",

@@ -41,9 +41,10 @@ class PointStateKernels : public element_test::ElementTest {
   int64_t grain_ = 0;
 };
 
-// Energies of n one-point elements after `calls` updates with the same state.
+// Energies of n one-point elements after `calls` updates with the same state
+// (the halves of the end of the step unless told).
 std::vector<float> energies(const std::vector<double>& stress_point, const std::vector<double>& deps_point,
-                            double volume, uint64_t n, int calls) {
+                            double volume, uint64_t n, int calls, StressWorkEnd end = StressWorkEnd::end) {
   std::vector<double> s, d;
   for (uint64_t p = 0; p < n; ++p) {
     s.insert(s.end(), stress_point.begin(), stress_point.end());
@@ -53,7 +54,7 @@ std::vector<float> energies(const std::vector<double>& stress_point, const std::
   DeviceArray<double> ds(s), dd(d), v(n, volume);
   DeviceArray<float> e(n, 0.0f);
   for (int c = 0; c < calls; ++c)
-    launch_compute_energy(fail.get(), rigid.get(), ds.get(), dd.get(), v.get(), e.get(), 1, n, nullptr);
+    launch_compute_energy(fail.get(), rigid.get(), ds.get(), dd.get(), v.get(), e.get(), 1, n, end, nullptr);
   return e.read();
 }
 
@@ -68,11 +69,17 @@ TEST_F(PointStateKernels, EnergyOfTheUniaxialAndShearStatesInEachVariant) {
   for (const Case& c : {Case{31, "kernel_compute_energy_parallel", 192},
                         Case{32, "kernel_compute_energy_parallel", 384}, Case{64, "kernel_compute_energy", 192}}) {
     SCOPED_TRACE(c.n);
+    // Uniaxial sigma = 100, deps = 0.01, V = 2: the end's half is
+    // 1/2 (sigma deps - 1/2 sigma deps^2) V, the start's
+    // 1/2 (sigma deps + 1/2 sigma deps^2) V exp(-deps).
+    const float end_half = static_cast<float>(0.5 * (1.0 - 0.005) * 2.0);
+    const float start_half = static_cast<float>(0.5 * (1.0 + 0.005) * 2.0 * std::exp(-0.01));
     const std::vector<float> once = energies(uniaxial, d_uniaxial, 2.0, c.n, 1);
     EXPECT_STREQ(last_kernel_shape.label, c.label);
     EXPECT_EQ(last_kernel_shape.block, c.block);
-    EXPECT_EQ(once, std::vector<float>(c.n, 1.0f));
-    EXPECT_EQ(energies(uniaxial, d_uniaxial, 2.0, c.n, 2), std::vector<float>(c.n, 2.0f));
+    for (float e : once) EXPECT_FLOAT_EQ(e, end_half);
+    for (float e : energies(uniaxial, d_uniaxial, 2.0, c.n, 1, StressWorkEnd::start)) EXPECT_FLOAT_EQ(e, start_half);
+    for (float e : energies(uniaxial, d_uniaxial, 2.0, c.n, 2)) EXPECT_FLOAT_EQ(e, 2.0f * end_half);
     EXPECT_EQ(energies({0, 0, 0, 50, 0, 0}, {0, 0, 0, 0.02, 0, 0}, 1.0, c.n, 1), std::vector<float>(c.n, 0.5f));
     EXPECT_EQ(energies({100, 0, std::nan(""), 0, 0, 0}, d_uniaxial, 2.0, c.n, 1), std::vector<float>(c.n, 0.0f))
         << "a NaN keeps the energy";
@@ -89,13 +96,14 @@ TEST_F(PointStateKernels, EnergiesMatchTheHostAndSumPerElement) {
   for (double& x : vol) x = 1.0 + 0.5 * v(random);
   std::vector<float> host(n, 0.0f);
   double total = 0.0;
-  add_internal_energy(s.data(), d.data(), vol.data(), host.data(), total, static_cast<int64_t>(n));
+  add_internal_energy(s.data(), d.data(), vol.data(), host.data(), total, static_cast<int64_t>(n), StressWorkEnd::start);
   std::vector<int32_t> flags(elements, 0);
   flags[3] = 5;  // failed: frozen
   DeviceArray<int32_t> fail(flags), rigid(elements, 0);
   DeviceArray<double> ds(s), dd(d), dv(vol);
   DeviceArray<float> e(n, 0.0f), sums(elements, -1.0f);
-  launch_compute_energy(fail.get(), rigid.get(), ds.get(), dd.get(), dv.get(), e.get(), points, n, nullptr);
+  launch_compute_energy(fail.get(), rigid.get(), ds.get(), dd.get(), dv.get(), e.get(), points, n,
+                        StressWorkEnd::start, nullptr);
   launch_sum_energy(e.get(), sums.get(), points, elements, 2, nullptr);
   const std::vector<float> device = e.read(), element = sums.read();
   float largest = 0.0f;

@@ -230,15 +230,18 @@ TEST_F(StressJob, EnergyTakesTheStressBeforeAndAfterTheUpdateOnce) {
   const std::vector<double> after = s.stress.read();
   std::vector<float> energy(s.ips, 0.0f);
   double total = 0.0;
-  add_internal_energy(before.data(), deps.data(), volume.data(), energy.data(), total, static_cast<int64_t>(s.ips));
-  add_internal_energy(after.data(), deps.data(), volume.data(), energy.data(), total, static_cast<int64_t>(s.ips));
+  add_internal_energy(before.data(), deps.data(), volume.data(), energy.data(), total, static_cast<int64_t>(s.ips),
+                      StressWorkEnd::start);
+  add_internal_energy(after.data(), deps.data(), volume.data(), energy.data(), total, static_cast<int64_t>(s.ips),
+                      StressWorkEnd::end);
   EXPECT_EQ(s.energy.read(), energy);
   // A job whose energies have not started takes only the second half.
   Slice fresh({1, 1, 2}, {1, 1}, 17);
   fresh.state.energy_started = false;
   fresh.run();
   std::vector<float> half(s.ips, 0.0f);
-  add_internal_energy(after.data(), deps.data(), volume.data(), half.data(), total, static_cast<int64_t>(s.ips));
+  add_internal_energy(after.data(), deps.data(), volume.data(), half.data(), total, static_cast<int64_t>(s.ips),
+                      StressWorkEnd::end);
   EXPECT_EQ(fresh.energy.read(), half);
 }
 

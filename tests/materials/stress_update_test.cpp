@@ -141,7 +141,9 @@ TEST_F(StressUpdateTest, EnergyIsTheTrapezoidOfOldAndNewStress) {
   stress(1, 1, 1)[0] = 0.1;  // old stress
   stress_update_cpu();
   const double s_new = (200.0 + 4.0 * 120.0 / 3.0) * d;
-  const double expected = 0.5 * (0.1 + s_new) * d * 2.0;
+  // The old stress's half in the volume before the step (2 exp(-d)), each
+  // with its end's rate of deformation d +- d^2 / 2.
+  const double expected = 0.5 * 0.1 * (d + 0.5 * d * d) * 2.0 * std::exp(-d) + 0.5 * s_new * (d - 0.5 * d * d) * 2.0;
   EXPECT_NEAR(energy(1, 1, 1), expected, 1e-9);
   EXPECT_NEAR(part_energy(), expected, 1e-15);
 }
@@ -149,11 +151,11 @@ TEST_F(StressUpdateTest, EnergyIsTheTrapezoidOfOldAndNewStress) {
 TEST_F(StressUpdateTest, APointWithANaNBeyondItsFirstComponentsAddsNoEnergy) {
   double s[6] = {1, 1, std::nan(""), 0, 0, 0}, d[6] = {1, 1, 1, 0, 0, 0}, v = 1.0, total = 3.0;
   float e = 0.5f;
-  add_internal_energy(s, d, &v, &e, total, 1);
+  add_internal_energy(s, d, &v, &e, total, 1, StressWorkEnd::end);
   EXPECT_EQ(e, 0.5f);
   EXPECT_EQ(total, 3.0) << "the part total stays finite";
   double s2[6] = {1, 0, 0, 0, 0, 0}, d2[6] = {1, 0, 0, 0, 0, std::nan("")};
-  add_internal_energy(s2, d2, &v, &e, total, 1);
+  add_internal_energy(s2, d2, &v, &e, total, 1, StressWorkEnd::start);
   EXPECT_EQ(total, 3.0);
 }
 
@@ -181,8 +183,9 @@ TEST_F(StressUpdateTest, TheEnergyOfManyPointsHasTheBitsOfOnePointAtATime) {
     }
     for (int p : c.nan_points) s[6 * static_cast<size_t>(p) + static_cast<size_t>(p % 6)] = std::nan("");
     double total_blocked = 1.5, total_single = 1.5;
-    add_internal_energy(s.data(), d.data(), v.data(), blocked.data(), total_blocked, c.count);
-    // One point after the other: 0.5 sigma . deps x volume.
+    const StressWorkEnd end = c.count % 2 == 0 ? StressWorkEnd::start : StressWorkEnd::end;
+    add_internal_energy(s.data(), d.data(), v.data(), blocked.data(), total_blocked, c.count, end);
+    // One point after the other: the half of the end from sigma . deps.
     double sum = 0.0;
     for (size_t i = 0; i < n; ++i) {
       double w = 0.0;
@@ -192,7 +195,7 @@ TEST_F(StressUpdateTest, TheEnergyOfManyPointsHasTheBitsOfOnePointAtATime) {
         w += s[6 * i + k] * d[6 * i + k];
       }
       if (!finite) continue;
-      w *= 0.5 * v[i];
+      w = stress_work_half(w, stress_work_square(&s[6 * i], &d[6 * i]), &d[6 * i], v[i], end);
       single[i] = static_cast<float>(single[i] + w);
       sum += w;
     }

@@ -62,12 +62,13 @@ class Block {
 const FamilySegments& element() { return family_segments[tet]; }
 double* real(int64_t* start) { return ra + *start; }
 
-// The internal energy of the element's point with its present stress: one
-// half of the step's stress work (the dispatch's bookkeeping).
-void stress_work_half() {
+// The internal energy of the element's point with its present stress: the
+// half of the step's stress work of the given end (the dispatch's
+// bookkeeping).
+void book_stress_work_half(StressWorkEnd end) {
   const FamilySegments& s = element();
   double total = 0.0;
-  add_internal_energy(real(s.stress), ra + ip_tetl_deps, real(s.volume), sa + *s.eint, total, 1);
+  add_internal_energy(real(s.stress), ra + ip_tetl_deps, real(s.volume), sa + *s.eint, total, 1, end);
   ra[ip_part_rdata + 11] += total;
 }
 
@@ -154,7 +155,7 @@ void DevicePointGroup::update() {
   CHECK(cudaDeviceSynchronize());
   d.stress.take(real(s.stress), 6);
   d.elem_fail.take(ia + *s.fail, 1);
-  stress_work_half();
+  book_stress_work_half(StressWorkEnd::start);
 
   MaterialGroup g;
   g.material_type = type_;
@@ -212,7 +213,7 @@ void DevicePointGroup::update() {
   // An element that leaves the update failed does no work with its new
   // stress (its forces are skipped): its point energy and its part take no
   // second half, as on the host and in the device's stress job.
-  if (code == 0) stress_work_half();
+  if (code == 0) book_stress_work_half(StressWorkEnd::end);
   eos_volume_work(ra + ip_tetl_deps, real(s.volume), real(s.eosdata), 1);
   // The unit's codes as the host's run reports them after the device job.
   if (code == lee_tarver::stop_flag) lee_tarver_stop_from_history(1, tet);

@@ -12,7 +12,7 @@ __device__ inline bool is_nan(double x) { return x != x; }
 
 __global__ void kernel_compute_energy(const int32_t* fail, const int32_t* rigid, const double* stress,
                                       const double* deps, const double* volume, float* energy, uint32_t points,
-                                      uint64_t n) {
+                                      uint64_t n, StressWorkEnd end) {
   const uint64_t i = thread_index();
   if (i >= n) return;
   const uint64_t e = i / points;
@@ -23,14 +23,14 @@ __global__ void kernel_compute_energy(const int32_t* fail, const int32_t* rigid,
     if (is_nan(s) || is_nan(d)) return;
     w += s * d;
   }
-  w *= 0.5 * volume[i];
+  w = stress_work_half(w, stress_work_square(stress + 6 * i, deps + 6 * i), deps + 6 * i, volume[i], end);
   energy[i] = static_cast<float>(energy[i] + w);
 }
 
 template <uint32_t B>
 __global__ void kernel_compute_energy_parallel(const int32_t* fail, const int32_t* rigid, const double* stress,
                                                const double* deps, const double* volume, float* energy,
-                                               uint32_t points, uint64_t components) {
+                                               uint32_t points, uint64_t components, StressWorkEnd end) {
   __shared__ double buffer_sh[B];
   __shared__ int32_t nan_sh[B];
   const uint64_t g = thread_index();
@@ -59,7 +59,8 @@ __global__ void kernel_compute_energy_parallel(const int32_t* fail, const int32_
   }
   __syncthreads();
   if (!active || c != 0 || nan_sh[t] != 0) return;
-  const double w = buffer_sh[t] * (0.5 * volume[i]);
+  const double w =
+      stress_work_half(buffer_sh[t], stress_work_square(stress + 6 * i, deps + 6 * i), deps + 6 * i, volume[i], end);
   energy[i] = static_cast<float>(energy[i] + w);
 }
 
@@ -206,23 +207,23 @@ KESTOVA_BARRIER_KERNEL(kernel_regularization<512u>);
 
 void launch_compute_energy(const int32_t* elem_fail, const int32_t* elem_rigid, const double* stress,
                            const double* strain_inc, const double* ip_volume, float* ip_energy,
-                           uint32_t ips_per_element, uint64_t ip_count, cudaStream_t stream) {
+                           uint32_t ips_per_element, uint64_t ip_count, StressWorkEnd end, cudaStream_t stream) {
   if (ip_count == 0) return;
   const uint64_t limit = static_cast<uint64_t>(device_grid_limit());
   if (ip_count < limit * 192 / 6)
     launch_checked<kernel_compute_energy_parallel<192u>>("kernel_compute_energy_parallel", __FILE__, __LINE__,
                                                          blocks_for(6 * ip_count, 192), 192, stream, elem_fail,
                                                          elem_rigid, stress, strain_inc, ip_volume, ip_energy,
-                                                         ips_per_element, 6 * ip_count);
+                                                         ips_per_element, 6 * ip_count, end);
   else if (ip_count < limit * 384 / 6)
     launch_checked<kernel_compute_energy_parallel<384u>>("kernel_compute_energy_parallel", __FILE__, __LINE__,
                                                          blocks_for(6 * ip_count, 384), 384, stream, elem_fail,
                                                          elem_rigid, stress, strain_inc, ip_volume, ip_energy,
-                                                         ips_per_element, 6 * ip_count);
+                                                         ips_per_element, 6 * ip_count, end);
   else
     launch_checked<kernel_compute_energy>("kernel_compute_energy", __FILE__, __LINE__, blocks_for(ip_count, 192),
                                           192, stream, elem_fail, elem_rigid, stress, strain_inc, ip_volume,
-                                          ip_energy, ips_per_element, ip_count);
+                                          ip_energy, ips_per_element, ip_count, end);
 }
 
 namespace {

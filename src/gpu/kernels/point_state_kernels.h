@@ -7,15 +7,17 @@
 
 #include <cstdint>
 
+#include "maths/stress_work.h"
 #include "platform/device_api.h"
 
-// energy += 0.5 V sigma:deps in single precision (the increment in double);
-// a point with a NaN among its twelve values, or of a failed or rigid
+// energy += the half of the stress work of the given end of the step
+// (maths/stress_work.h) in single precision (the increment in double); a
+// point with a NaN among its twelve values, or of a failed or rigid
 // element, is left. One thread a component while 6n fits 192 (then 384)
 // threads a block within the grid limit, else one a point.
 void launch_compute_energy(const int32_t* elem_fail, const int32_t* elem_rigid, const double* stress,
                            const double* strain_inc, const double* ip_volume, float* ip_energy,
-                           uint32_t ips_per_element, uint64_t ip_count, cudaStream_t stream);
+                           uint32_t ips_per_element, uint64_t ip_count, StressWorkEnd end, cudaStream_t stream);
 
 // The element sums of the point energies (single precision, the element
 // point sum); family codes 1..9, any other launches nothing. Waits for the
