@@ -12,14 +12,16 @@
 // does fails. That every reading
 // of a single particle stands within 5 % of rho c v is checked by a
 // disabled test: this build misses it (the lattice rings, see there). The
-// *SPH_FLUID twin of the deck is checked for its particles; its physics
-// checks on the emulated device are registered and disabled with the
-// figures this build measures.
+// *SPH_FLUID twin of the deck runs on the emulated device with the same
+// checks: its lattice is wide, with one reflecting plane, and its run
+// short, so that the relief from its free faces does not reach the sensors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "particles/particle_result_states.h"
@@ -106,7 +108,8 @@ TEST_F(WaterShockTube, EachCheckFailsWithTheBlocksAtRest) {
 }
 
 // The *SPH_FLUID twin: the deck is checked ("m=4") and the set-up reports
-// the two blocks' particles, 28 x 11 x 11 each, and their mass.
+// the two blocks' particles, 24 x 25 x 51 each on a 1 mm lattice, the ghosts
+// that mirror the five rows nearest the symmetry plane, and their mass.
 class WaterShockTubeTwin : public kestova_run::KestovaRun {
  protected:
   void SetUp() override {
@@ -115,17 +118,26 @@ class WaterShockTubeTwin : public kestova_run::KestovaRun {
   }
 };
 
+// The twin's blocks: particles per block along the tube, across it from
+// the symmetry plane, and across it the other way; the rows within 4 h
+// (5.2 mm) of the plane have ghosts.
+constexpr int twin_along = 24, twin_rows = 25, twin_across = 51, twin_ghost_rows = 5;
+// Its run ends before the relief from the free faces reaches the sensors.
+constexpr double twin_end = 1.5e-5;
+
 TEST_F(WaterShockTubeTwin, TheDeckIsCheckedWithItsParticlesAndMass) {
   const RunResult r = run({"i=water_shock_tube_sph_fluid.k", "m=4"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const std::map<std::string, double> v = sph_runs::sph_report_values(read(folder_ / "kestova.info"));
   ASSERT_FALSE(v.empty()) << read(folder_ / "kestova.info");
-  // Each block: 28 x 11 x 11 points spanning 28 x 11 x 11 mm, the cell of
-  // a point 28/27 x 1.1 x 1.1 mm.
-  const double particles = 2.0 * 28 * 11 * 11, cell = 0.028 / 27.0 * 0.0011 * 0.0011;
-  EXPECT_EQ(v.at("number of particles created"), particles);
-  EXPECT_EQ(v.at("number of ghosts particles"), 0);
-  EXPECT_NEAR(v.at("total mass"), density * particles * cell, 1e-6 * density * particles * cell);
+  const double real = 2.0 * twin_along * twin_rows * twin_across;
+  const double ghosts = 2.0 * twin_along * twin_ghost_rows * twin_across;
+  EXPECT_EQ(v.at("number of particles created"), real + ghosts);
+  EXPECT_EQ(v.at("number of ghosts particles"), ghosts);
+  // A cell of 1 mm^3 each; the total counts the ghosts.
+  const double cell = spacing * spacing * spacing;
+  EXPECT_NEAR(v.at("total mass"), density * (real + ghosts) * cell, 1e-5 * density * (real + ghosts) * cell);
+  EXPECT_NEAR(v.at("maximum smoothing length"), 1.3 * spacing, 1e-6 * spacing);
   // The two blocks move towards each other: no net velocity, and the
   // report lists their initial velocities.
   EXPECT_EQ(v.at("velocity in x-direction"), 0.0);
@@ -136,8 +148,9 @@ TEST_F(WaterShockTubeTwin, TheDeckIsCheckedWithItsParticlesAndMass) {
 
 // "sph_sensor_pressure.out" of a twin run (time, sensor, the mean pressure
 // of its box) and "energy.out". Sensors 1 to 6 each hold one particle of
-// the lattice, 28/27 mm apart along the tube from +-0.5 mm: 1 and 2 beside
-// the meeting plane, 3 and 4 two spacings out, 5 and 6 nineteen.
+// the lattice on the symmetry plane, 1 mm apart along the tube from
+// +-0.5 mm: 1 and 2 beside the meeting plane, 3 and 4 two spacings out, 5
+// and 6 twenty.
 struct TwinRun {
   Sensors sensors;
   std::vector<std::vector<double>> energy;
@@ -149,7 +162,7 @@ std::string twin_checks(const TwinRun& r) {
   const auto check = [&failed](const std::string& what, const std::string& result) {
     if (!result.empty()) failed += what + ": " + result + "\n";
   };
-  check("mean between the fronts", between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, run_end));
+  check("mean between the fronts", between_the_fronts_the_mean_is_rho_c_v(r.sensors, near_plane, settled, twin_end));
   check("front at d / c", the_front_arrives_at_d_over_c(r.sensors));
   // energy.out's balance keeps its start within 1e-3 of the blocks'
   // kinetic energy in every row.
@@ -176,56 +189,83 @@ class WaterShockTubeTwinRun : public WaterShockTubeTwin {
     ::unsetenv("OMP_WAIT_POLICY");
     WaterShockTubeTwin::TearDown();
   }
-  TwinRun run_twin(const std::string& text, const std::string& name) {
-    write(name + ".k", text);
-    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+  // The sensors and energies of a run's folder.
+  TwinRun twin_files(const std::string& name) {
     TwinRun t;
     for (const auto& row : number_rows(read(folder_ / name / "sph_sensor_pressure.out"))) {
       if (row.size() != 3u) continue;
       const int id = static_cast<int>(row[1]);
-      const int layer = id <= 2 ? 0 : id <= 4 ? 2 : 19;
-      t.sensors[id].distance = 0.5e-3 + layer * 0.028 / 27.0;
+      const int layer = id <= 2 ? 0 : id <= 4 ? 2 : 20;
+      t.sensors[id].distance = 0.5 * spacing + layer * spacing;
       t.sensors[id].pressure[row[0]] = row[2];
     }
     t.energy = number_rows(read(folder_ / name / "energy.out"));
     return t;
+  }
+  TwinRun run_twin(const std::string& text, const std::string& name) {
+    write(name + ".k", text);
+    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return twin_files(name);
   }
 };
 
 // The checks of the particle-domain deck on the twin: the mean reading
 // between the fronts within 5 % of rho c v, the front passing rho c v / 2
 // at d / c within 5 %, energy.out's balance within 1e-3 of the blocks'
-// kinetic energy (the particle-domain deck holds 1e-4); with the blocks at
-// rest every check fails. Not met by this build. The blocks do not stop:
-// 93 % of their kinetic energy is still kinetic at 20 us (linear
-// acoustics: none once the fronts have crossed the blocks at 18.7 us).
-// The particles beside the plane swing between -3.5 and +20 m/s with the
-// pressure between -1.4 and +1.5 rho c v (the particle beside the plane:
-// 1.53 at 2 us, -1.09 at 8 us), sensor 1's mean reading between the
-// fronts is -0.26 rho c v, sensors 5 and 6 (20.2 mm out) never pass rho c v / 2 (the pulse
-// that reaches 11 mm peaks at 0.17 rho c v), and the balance drifts by 3.2e-3
-// of the kinetic energy. The free faces of the 11 x 11 lattice relieve
-// the water from its sides within 3.7 us of the front, and the kinetic
-// energy leaves sideways. A tube of held elements 0.01 mm outside the
-// outer rows (the tanks' contact) does not confine it: the penalty
-// (0.1 m / dt^2) yields about as much as the water between two particles,
-// so the tube gives way as much as the water is squeezed; the blocks then
-// slow steadily (37 % of their kinetic energy left at 18.2 us) but the
-// front runs near c / sqrt 2 (not at 20.2 mm by 20 us). Every reading of a
-// single particle within 5 % of rho c v, as the particle-domain deck's
-// disabled test asks, is checked here as well. Kept registered, not run.
-TEST_F(WaterShockTubeTwinRun, DISABLED_BetweenTheFrontsTheWaterStandsAtRhoCV) {
-  const std::string text = read(folder_ / "water_shock_tube_sph_fluid.k");
-  const TwinRun r = run_twin(text, "tube");
+// kinetic energy (the particle-domain deck holds 1e-4). The kinetic energy
+// at the start is the real particles' (the ghosts are the mirror image).
+// Measured: the mean 0.976 rho c v beside the plane, 0.985 2.5 mm out; the
+// front 4.2 % after d / c at 20.5 mm; the balance within 1.0e-4.
+TEST_F(WaterShockTubeTwinRun, BetweenTheFrontsTheWaterStandsAtRhoCV) {
+  const TwinRun r = run_twin(read(folder_ / "water_shock_tube_sph_fluid.k"), "tube");
   ASSERT_EQ(r.sensors.size(), 6u);
+  ASSERT_GT(r.energy.size(), 40u);
+  const double kinetic = 0.5 * (2.0 * twin_along * twin_rows * twin_across) * density * std::pow(spacing, 3) * speed * speed;
+  EXPECT_NEAR(r.energy.front()[7], kinetic, 1e-4 * kinetic) << "the blocks' kinetic energy";
   EXPECT_EQ(twin_checks(r), "");
-  EXPECT_EQ(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, run_end), "");
-  std::string at_rest = kestova_run::replaced_once(text, "    6,    1,  15.0", "    6,    1,   0.0");
-  at_rest = kestova_run::replaced_once(at_rest, "    6,    2, -15.0", "    6,    2,   0.0");
-  const TwinRun still = run_twin(at_rest, "at_rest");
-  EXPECT_NE(between_the_fronts_the_mean_is_rho_c_v(still.sensors, near_plane, settled, run_end), "");
+}
+
+// With the blocks at rest nothing presses the water: the checks of what
+// the impact does fail.
+TEST_F(WaterShockTubeTwinRun, EachCheckFailsWithTheBlocksAtRest) {
+  std::string text = read(folder_ / "water_shock_tube_sph_fluid.k");
+  text = kestova_run::replaced_once(text, "    6,    1,  15.0", "    6,    1,   0.0");
+  text = kestova_run::replaced_once(text, "    6,    2, -15.0", "    6,    2,   0.0");
+  const TwinRun still = run_twin(text, "at_rest");
+  ASSERT_EQ(still.sensors.size(), 6u);
+  EXPECT_NE(between_the_fronts_the_mean_is_rho_c_v(still.sensors, near_plane, settled, twin_end), "");
   EXPECT_NE(the_front_arrives_at_d_over_c(still.sensors), "");
+}
+
+// Every reading of a single particle between the fronts within 5 % of
+// rho c v, as the particle-domain deck's disabled test asks. Not met by
+// this build: from 4 spacings / c after the front, the particle beside
+// the plane reads 0.84 to 1.08 rho c v, the one 2.5 mm out 0.88 to 1.16,
+// ringing with a period of about 5 us (with the module's default
+// viscosity 0.63 to 1.42; alpha = 2 brings them to 0.93 to 1.10, but puts
+// the front 7.3 % behind d / c). Kept registered, not run.
+TEST_F(WaterShockTubeTwinRun, DISABLED_BetweenTheFrontsEveryParticleStandsAtRhoCV) {
+  const TwinRun r = run_twin(read(folder_ / "water_shock_tube_sph_fluid.k"), "tube");
+  ASSERT_EQ(r.sensors.size(), 6u);
+  EXPECT_EQ(between_the_fronts_stands_rho_c_v(r.sensors, near_plane, settled, twin_end), "");
+}
+
+// The twin writes the same history files on one thread and on all the
+// machine's threads. The first 3 us (the fronts 4.5 mm out, the ghosts
+// and the sensors at work) keep the test short.
+TEST_F(WaterShockTubeTwinRun, WritesTheSameHistoriesOnOneAndAllThreads) {
+  std::string text = read(folder_ / "water_shock_tube_sph_fluid.k");
+  text = kestova_run::replaced_once(text, "*TIME\n   1.5e-5\n", "*TIME\n   3.0e-6\n");
+  text = kestova_run::replaced_once(text, "   1.5e-5, 2.0e-7, 1.0\n", "   3.0e-6, 2.0e-7, 1.0\n");
+  write("short.k", text);
+  const auto files = expect_same_histories_on_thread_counts(
+      "short.k", {"energy.out", "part.out", "sph_sensor_pressure.out"}, 10,
+      static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
+  // The fronts have passed sensors 1 to 4 by 3 us: the files hold an impact.
+  const TwinRun r = twin_files("threads1");
+  ASSERT_EQ(r.sensors.size(), 6u);
+  EXPECT_GT(r.sensors.at(1).pressure.rbegin()->second, 0.5 * impact_pressure);
 }
 
 }  // namespace water_shock_tube_run_test
