@@ -51,9 +51,8 @@ struct ImpactDeck {
   const char* stress;
   double strike;  // the strike speed (m/s)
   // The energy balance's largest drift, a fraction of the largest energy:
-  // 0.2 %, but the ceramic's 0.6 % (its balance moves by that much on both
-  // paths alike while its points crush and crack in the first microseconds;
-  // see docs/host-device-agreement.md, "Open").
+  // 0.2 % (the ceramic's, the largest, 0.11 % on both paths while its
+  // points crush and crack in the first microseconds).
   double balance;
 };
 
@@ -69,10 +68,10 @@ const ImpactDeck impact_decks[] = {
     {"aniso_impact_failure.k", {1, 2, 3, 4}, {1, 2, 3}, "1e-5", "", 10.0, 0.002},
     // The ceramic cube on a mesh without a mirror between x and y: its
     // fully damaged points crack their nodes on both paths alike.
-    {"ceramic_impact.k", {5}, {}, "1e-5", "", 100.0, 0.007},
+    {"ceramic_impact.k", {5}, {}, "1e-5", "", 100.0, 0.002},
     // That ceramic cube beside the concrete cube (no mirror left in the
     // ceramic: see the deck).
-    {"ceramic_concrete_impact.k", {5, 6}, {}, "1e-5", "", 100.0, 0.007},
+    {"ceramic_concrete_impact.k", {5, 6}, {}, "1e-5", "", 100.0, 0.002},
 };
 
 class FamilyImpactAgreement : public host_device_agreement::AgreementRun,
@@ -125,13 +124,14 @@ TEST_P(FamilyImpactAgreement, HostAndOneDeviceAgree) {
   expect_agree(folder_ / "host", folder_ / "gpu1", family_options(d.spin, d.stress));
 }
 
-// The ceramic deck's balance drifts by 0.6 % of the strike energy (both
+// The ceramic deck's balance moves by 0.11 % of the strike energy (both
 // paths alike) while its points crush, swell and crack in the first
-// microsecond. That drift is the time integration's, not energy a model or
-// the node splitting makes or loses: it shrinks with the step (0.58 % at
-// the deck's step scale 0.9, 0.22 % at 0.45), where energy lost or made
-// by a booking fault would stay. Host runs of ceramic_impact.k at both
-// scales.
+// microsecond. That is the time integration's, not energy a model or the
+// node splitting makes or loses: it shrinks with the step (none left in
+// the printed digits at half the deck's step), where energy lost or made
+// by a booking fault would stay. Before the stress work was booked as the
+// work of each end's nodal forces it was 0.6 %, 0.22 % at half the step.
+// Host runs of ceramic_impact.k at both scales.
 class CeramicBalanceWithTheStep : public host_device_agreement::AgreementRun {};
 
 TEST_F(CeramicBalanceWithTheStep, TheDriftMoreThanHalvesAtHalfTheStep) {
@@ -154,7 +154,7 @@ TEST_F(CeramicBalanceWithTheStep, TheDriftMoreThanHalvesAtHalfTheStep) {
     ASSERT_GE(b.rows, 50u);
     drift[k] = b.largest_drift / b.largest_energy;
   }
-  EXPECT_LE(drift[0], 0.007) << "at the deck's step";
+  EXPECT_LE(drift[0], 0.002) << "at the deck's step";
   EXPECT_LT(drift[1], 0.5 * drift[0]) << "a drift that stays at half the step is no integration error: "
                                       << drift[0] << " at 0.9, " << drift[1] << " at 0.45";
 }
