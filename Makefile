@@ -305,8 +305,9 @@ bench-plate-impulse-device: build
 # bench: both paths on the seeds of the deck above (BENCH_PLATE_SEEDS), each
 # ratio in [0.6, 1.5] and the paths' ratios within 5 %; the elapsed time of
 # the whole. Each seed is four runs (the blast and its still air on each
-# path); a device run takes some 70 minutes on four idle cores, a host run
-# some 10 (docs/host-device-agreement.md). BENCH_PLATE_COUNT runs it at
+# path, one after the other); a device run takes some 75 minutes on an
+# idle machine, a host run some 10, the two seeds some 6 hours
+# (docs/host-device-agreement.md). BENCH_PLATE_COUNT runs it at
 # another count.
 BENCH_PLATE_SEEDS ?= 1,2
 BENCH_PLATE_COUNT ?= 640000
