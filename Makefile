@@ -293,15 +293,29 @@ bench-plate-impulse: build
 
 # The plate impulse on one emulated device, part of make bench: the blast
 # deck of make test at Z = 2 on both paths, seeds 1 and 2, the paths'
-# ratios within 20 %, and twice the size on the device within 5 %; then
-# with sixteen times its particles (640,000) on seed 1, the paths' ratios
-# within 5 %. A device run of the make-test deck takes some 100 s.
+# ratios within 20 %, and twice the size on the device within 5 %. A device
+# run of the make-test deck takes some 100 s.
 .PHONY: bench-plate-impulse-device
 bench: bench-plate-impulse-device
 bench-plate-impulse-device: build
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
 	  --gtest_filter='PlateImpulseRun.DISABLED_OnTheDevice*'
-	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} KESTOVA_PLATE_COUNT=640000 KESTOVA_PLATE_SEEDS=1 \
+
+# The same plate with sixteen times the particles (640,000), part of make
+# bench: both paths on the seeds of the deck above (BENCH_PLATE_SEEDS), each
+# ratio in [0.6, 1.5] and the paths' ratios within 5 %; the elapsed time of
+# the whole. Each seed is four runs (the blast and its still air on each
+# path, one after the other); a device run takes some 75 minutes on an
+# idle machine, a host run some 10, the two seeds some 6 hours
+# (docs/host-device-agreement.md). BENCH_PLATE_COUNT runs it at
+# another count.
+BENCH_PLATE_SEEDS ?= 1,2
+BENCH_PLATE_COUNT ?= 640000
+.PHONY: bench-plate-impulse-device-640000
+bench: bench-plate-impulse-device-640000
+bench-plate-impulse-device-640000: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} KESTOVA_PLATE_COUNT=$(BENCH_PLATE_COUNT) KESTOVA_PLATE_SEEDS=$(BENCH_PLATE_SEEDS) \
+	  /usr/bin/time -f "bench: plate impulse, $(BENCH_PLATE_COUNT) particles on both paths, seeds $(BENCH_PLATE_SEEDS): %e s elapsed" \
 	  $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
 	  --gtest_filter='PlateImpulseRun.DISABLED_OnTheDeviceThePlateTakesTheHostsImpulse'
 
