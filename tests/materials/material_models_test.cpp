@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "materials/damage_models.h"
 #include "materials/material_state.h"
 #include "numerics/curves/curve_fixture.h"
 #include "point_driver.h"
@@ -284,6 +285,76 @@ TEST_F(JohnsonCookTest, AnElementsPointsGetTheBitsOfThePointUpdate) {
   }
   EXPECT_GT(capped, 0) << "a point heated to the melting cap";
   EXPECT_GT(heated, 0) << "a point heated below it";
+}
+
+// The same with a damage property: the damage step runs at each point
+// between the return and the stress, reads the returned state and may set
+// the equivalent stress and the rate; a point that fails loses its
+// deviator and tension, and with erosion flag 1 counts as failed. Points
+// per element: one full block of 8 lanes, a part-filled one, and 8 + 3.
+TEST_F(JohnsonCookTest, PointsWithDamageGetTheBitsOfThePointUpdate) {
+  struct Case {
+    int32_t erosion_flag;
+    int points;
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 8, "failed points erode, one block"},
+      {0, 5, "failed points keep only pressure, a part block"},
+      {2, 11, "damage without failure of the point, two blocks"},
+  };
+  for (const Case& c : cases) {
+    MaterialPoint m = jc();
+    m.set(jc::n, 0.35);
+    m.set(jc::c, 0.02);
+    m.set(slot_damage_type, damage_type_jc);
+    m.set(slot_erosion_flag, c.erosion_flag);
+    m.set(damage_slot(jc_damage::d1), 0.004);
+    m.set(damage_slot(jc_damage::d2), 0.01);
+    m.set(damage_slot(jc_damage::d3), 1.5);
+    m.set(damage_slot(jc_damage::d4), 0.01);
+    m.set(damage_slot(jc_damage::eps0), 1.0);
+    step_clock.step = 1e-6;
+    constexpr int stride = jc::history_length;
+    std::vector<double> eps(6 * c.points), deps(6 * c.points), sig(6 * c.points),
+        his(stride * c.points);
+    for (int k = 0; k < c.points; ++k) {
+      const double s = 1e-4 * (k + 1) * (k % 3 == 0 ? 1.0 : 40.0);
+      const double d[6] = {s, -0.4 * s, -0.3 * s, 0.1 * s, 0.0, -0.05 * s};
+      for (int i = 0; i < 6; ++i) {
+        deps[6 * k + i] = d[i];
+        eps[6 * k + i] = (k % 2 == 0 ? 10.0 : -10.0) * d[i];  // tension and compression
+        sig[6 * k + i] = 50.0 * (i + 1);
+      }
+      double* h = his.data() + stride * k;
+      h[jc::his_ep] = 0.002 * k;
+      h[jc::his_rate] = 0.0;  // the damage step sets it from the increment
+      h[jc::his_temperature] = 300.0;
+      h[jc::his_weld_yield] = 300.0;
+      h[jc::his_damage] = 0.12 * k;
+    }
+    std::vector<double> sig_points = sig, his_points = his;
+    int32_t failed_points = 0, failed_element = 0;
+    for (int k = 0; k < c.points; ++k)
+      mat_jc(eps.data() + 6 * k, deps.data() + 6 * k, sig_points.data() + 6 * k, failed_points,
+             his_points.data() + stride * k, m.prm.data());
+    mat_jc_points(c.points, eps.data(), deps.data(), sig.data(), his.data(), stride,
+                  failed_element, m.prm.data());
+    EXPECT_EQ(failed_element, failed_points) << c.why;
+    EXPECT_EQ(std::memcmp(sig.data(), sig_points.data(), sig.size() * sizeof(double)), 0) << c.why;
+    EXPECT_EQ(std::memcmp(his.data(), his_points.data(), his.size() * sizeof(double)), 0) << c.why;
+    // The damage grew at a yielding point, and a point reached failure.
+    int grown = 0, reached = 0;
+    for (int k = 0; k < c.points; ++k) {
+      if (his_points[stride * k + jc::his_damage] > 0.12 * k) ++grown;
+      if (his_points[stride * k + jc::his_damage] >= 1.0) ++reached;
+    }
+    EXPECT_GT(grown, 0) << c.why;
+    EXPECT_GT(reached, 0) << c.why;
+    if (c.erosion_flag == 1) {
+      EXPECT_GT(failed_points, 0) << c.why;
+    }
+  }
 }
 
 }  // namespace material_models_test
