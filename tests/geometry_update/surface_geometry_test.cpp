@@ -17,6 +17,19 @@
 
 namespace {
 
+// The linear hexahedra of an m x m x m grid of nodes numbered 1 + i + m (j + m k).
+std::vector<MeshElement> hexahedron_block(int m) {
+  auto id = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
+  std::vector<MeshElement> elements;
+  for (int k = 0; k + 1 < m; ++k)
+    for (int j = 0; j + 1 < m; ++j)
+      for (int i = 0; i + 1 < m; ++i)
+        elements.push_back({2, {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                                id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                                id(i, j + 1, k + 1)}});
+  return elements;
+}
+
 class SurfaceGeometry : public SolidModelTest {
  protected:
   void SetUp() override {
@@ -344,18 +357,11 @@ namespace {
 // the node areas add up to the surface.
 TEST_F(SurfaceGeometry, NodeNormalsOfABlockOnOneThreadAndOnSeveral) {
   constexpr int m = 5;
-  auto id = [](int i, int j, int k) { return 1 + i + m * (j + m * k); };
   std::vector<double> coords;
   for (int k = 0; k < m; ++k)
     for (int j = 0; j < m; ++j)
       for (int i = 0; i < m; ++i) coords.insert(coords.end(), {1.0 * i, 1.0 * j, 1.0 * k});
-  std::vector<MeshElement> elements;
-  for (int k = 0; k + 1 < m; ++k)
-    for (int j = 0; j + 1 < m; ++j)
-      for (int i = 0; i + 1 < m; ++i)
-        elements.push_back({2, {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-                                id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
-                                id(i, j + 1, k + 1)}});
+  const std::vector<MeshElement> elements = hexahedron_block(m);
   build_solids(m * m * m, elements, coords, std::vector<double>(elements.size(), 1.0));
   rebuild_exterior_surface();
   update_node_normals();
@@ -387,20 +393,13 @@ TEST_F(SurfaceGeometry, NodeNormalsOfABlockOnOneThreadAndOnSeveral) {
 // hexahedron apart from it, listed after the block, widens every row).
 TEST_F(SurfaceGeometry, NodeNormalsDoNotDependOnTheWidthOfTheRows) {
   constexpr int m = 4;
-  auto id = [](int i, int j, int k) { return 1 + i + m * (j + m * k); };
   std::vector<double> coords;
   for (int k = 0; k < m; ++k)
     for (int j = 0; j < m; ++j)
       for (int i = 0; i < m; ++i)
         coords.insert(coords.end(), {1.0 * i + 0.03 * std::sin(1.3 * (i + 2 * j + 5 * k)), 1.0 * j,
                                      1.0 * k + 0.02 * i * j});
-  std::vector<MeshElement> block;
-  for (int k = 0; k + 1 < m; ++k)
-    for (int j = 0; j + 1 < m; ++j)
-      for (int i = 0; i + 1 < m; ++i)
-        block.push_back({2, {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-                             id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
-                             id(i, j + 1, k + 1)}});
+  const std::vector<MeshElement> block = hexahedron_block(m);
   const int32_t block_nodes = m * m * m;
   auto block_normals = [&](bool with_quadratic) {
     std::vector<MeshElement> elements = block;
