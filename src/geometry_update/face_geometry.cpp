@@ -251,12 +251,14 @@ namespace {
 // to 16) the measure it takes and the measure times the unit normal,
 // formed face by face in parallel and then gathered by every node over its
 // faces in face order: the sums are those of adding the faces one after the
-// other in face order, on any team.
+// other in face order, on any team. A row holds as many nodes as the
+// largest listed face (width): four for a mesh of linear elements, a
+// quarter of the room of sixteen.
 struct NormalRows {
   std::vector<int32_t> faces;   // the exterior, moving faces in face order
-  std::vector<double> rows;     // per listed face, 16 x (measure, 3 normal parts)
+  std::vector<double> rows;     // per listed face, width x (measure, 3 normal parts)
   std::vector<int64_t> first;   // per node its incidences: first[i] .. first[i + 1] - 1
-  std::vector<int32_t> entries; // an incidence: listed face x 16 + local node
+  std::vector<int32_t> entries; // an incidence: listed face x width + local node
 };
 NormalRows normal_rows;
 
@@ -296,12 +298,15 @@ void update_node_normals() {
   // face order, the order of entering them one face after the other.
   const int32_t list_team = team_size(listed, 20);
   int64_t* counts = r.first.data();
-#pragma omp parallel for schedule(static) num_threads(list_team) if (list_team > 1) reduction(+ : face_work_ns)
+  int32_t width = 1;
+#pragma omp parallel for schedule(static) num_threads(list_team) if (list_team > 1) \
+    reduction(+ : face_work_ns) reduction(max : width)
   for (int32_t k = 0; k < listed; ++k) {
     int32_t nodes[max_face_nodes];
     face_nodes(r.faces[k], nodes);
     const int32_t count = face_node_count(face_type(r.faces[k]));
     face_work_ns += face_normal_ns_per_node * (count + 1);
+    width = std::max(width, count);
     for (int32_t a = 0; a < count; ++a)
       if (nodes[a] >= 1 && nodes[a] <= n) {
 #pragma omp atomic
@@ -324,7 +329,7 @@ void update_node_normals() {
         int64_t at;
 #pragma omp atomic capture
         at = ahead[nodes[a] - 1]++;
-        entered[at] = 16 * k + a;
+        entered[at] = width * k + a;
       }
     }
     for (int32_t i = n; i > 0; --i) next[i] = next[i - 1];
@@ -334,7 +339,8 @@ void update_node_normals() {
     for (int32_t i = 0; i < n; ++i)
       if (next[i + 1] - next[i] > 1) std::sort(entered + next[i], entered + next[i + 1]);
   }
-  if (r.rows.size() < 64 * static_cast<size_t>(listed)) r.rows.resize(64 * static_cast<size_t>(listed));
+  const size_t row_room = 4 * static_cast<size_t>(width) * static_cast<size_t>(listed);
+  if (r.rows.size() < row_room) r.rows.resize(row_room);
   double* rows = r.rows.data();
   const int32_t* faces = r.faces.data();
   const int64_t* first = r.first.data();
@@ -356,7 +362,7 @@ void update_node_normals() {
     for (int32_t a = 0; a < count; ++a) local[a] = a + 1;
     NormalSums sums{face_norm, face_area, local};
     integrate_face(type, xyz, ia[ip_face_ext + face - 1] == -1, add_to_nodes, &sums);
-    double* row = rows + 64 * int64_t{k};
+    double* row = rows + 4 * int64_t{width} * k;
     for (int32_t a = 0; a < count; ++a) {
       row[4 * a] = face_area[a];
       for (int d = 0; d < 3; ++d) row[4 * a + 1 + d] = face_norm[3 * a + d];

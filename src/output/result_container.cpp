@@ -187,6 +187,7 @@ void ResultStream::write_header() {
 }
 
 void ResultStream::write_block(byte_vector body) {
+  if (piece_block_.open) fail("Error: A result block was handed over inside another in " + path_);
   PendingBlock block;
   block.compressed = (flags_ & result_flag_compressed) != 0 && body.size() > result_plain_head;
   block.body = std::move(body);
@@ -207,6 +208,48 @@ void ResultStream::write_block(byte_vector body) {
   pending_bytes_ += block.body.size();
   pending_.push_back(std::move(block));
   write_pending(false);
+}
+
+void ResultStream::begin_block(uint64_t body_length) {
+  if (piece_block_.open) fail("Error: A result block was begun before the one before it ended in " + path_);
+  piece_block_ = PieceBlock{};
+  piece_block_.open = true;
+  piece_block_.length = body_length;
+  piece_block_.gathered = (flags_ & result_flag_compressed) != 0 && body_length > result_plain_head;
+  if (piece_block_.gathered) {
+    piece_block_.body.reserve(body_length);
+    return;
+  }
+  // The blocks handed over before this one go first.
+  write_pending(true);
+  const uint64_t total = body_length + 4;
+  check_block_length(total);
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  write_word(benchmark_ != 0 ? 1u : static_cast<uint32_t>(total));
+}
+
+void ResultStream::write_block_piece(const uint8_t* data, uint64_t count) {
+  if (!piece_block_.open || count > piece_block_.length - piece_block_.received) {
+    fail("Error: A result block of " + std::to_string(piece_block_.length) +
+         " bytes was given more in " + path_);
+  }
+  piece_block_.received += count;
+  if (piece_block_.gathered) {
+    append_bytes(data, static_cast<int64_t>(count), piece_block_.body);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  write_bytes(data, count);
+}
+
+void ResultStream::end_block() {
+  if (!piece_block_.open || piece_block_.received != piece_block_.length) {
+    fail("Error: A result block of " + std::to_string(piece_block_.length) + " bytes was given " +
+         std::to_string(piece_block_.received) + " in " + path_);
+  }
+  piece_block_.open = false;
+  if (piece_block_.gathered) write_block(std::move(piece_block_.body));
+  piece_block_.body = byte_vector{};
 }
 
 void ResultStream::write_oldest() {
@@ -246,6 +289,7 @@ void ResultStream::write_pending(bool all) {
 }
 
 void ResultStream::close() {
+  if (piece_block_.open) fail("Error: A result block was left unfinished in " + path_);
   write_pending(true);
   if (file_ == nullptr) return;
   std::FILE* file = file_;

@@ -114,6 +114,16 @@ class ResultStream {
   // compressed block once its encoding is done). Must not be called while
   // the caller holds block_mutex().
   void write_block(byte_vector body);
+  // A block handed over in pieces, so that a large one is never whole in
+  // memory: begin_block with the length of the whole body, then its bytes
+  // in order in pieces of any size, then end_block. The file receives the
+  // bytes write_block would write for the whole body. A plain block goes
+  // to the file piece by piece; a compressed one is gathered and handed to
+  // write_block at its end (its encoder reads the whole body). Pieces that
+  // do not add up to the announced length stop the run with a report.
+  void begin_block(uint64_t body_length);
+  void write_block_piece(const uint8_t* data, uint64_t count);
+  void end_block();
   // Writes every block handed over, then closes the file; a failed close
   // (data not written) is reported and ends the run.
   void close();
@@ -143,7 +153,18 @@ class ResultStream {
   void write_pending(bool all);
   [[noreturn]] void fail(const std::string& what);
 
+  // The block being handed over in pieces: its announced body length, the
+  // bytes received so far and, for a compressed one, the body gathered.
+  struct PieceBlock {
+    bool open = false;
+    bool gathered = false;
+    uint64_t length = 0;
+    uint64_t received = 0;
+    byte_vector body;
+  };
+
   std::FILE* file_ = nullptr;
+  PieceBlock piece_block_;
   std::deque<PendingBlock> pending_;
   uint64_t pending_bytes_ = 0;
   std::string path_;

@@ -87,40 +87,55 @@ constexpr int64_t tensor_ns_per_point = 300;
 constexpr int64_t scalar_ns_per_point = 20;
 
 // Runs fill(e, values, ranges) for the elements e = 1..count of the class
-// and writes each element's output_points x width values (little-endian
-// single precision) after the block's head, in element order. The elements
-// are shared out in one contiguous run per thread, each thread with its own
-// ranges, merged in element order afterwards: a minimum or maximum then
-// keeps the first of equal values, as one pass in element order does, on
-// any team.
+// and writes the block: its head, then each element's output_points x
+// width values (little-endian single precision) in element order. The
+// values go to the stream in pieces of about result_piece_bytes, so that
+// a block is never whole in memory; within a piece the elements are shared
+// out in one contiguous run per thread, each thread with its own ranges,
+// merged in element order afterwards: a minimum or maximum then keeps the
+// first of equal values, as one pass in element order does, on any team.
 template <class Fill>
-void fill_element_values(const ClassState& c, int32_t width, int64_t ns_per_point, byte_vector& body,
-                         BlockRanges& ranges, Fill fill) {
-  const size_t head = body.size();
+void write_element_values(ResultStream& stream, const byte_vector& head, const ClassState& c,
+                          int32_t width, int64_t ns_per_point, BlockRanges& ranges, Fill fill) {
   const int64_t per_element = int64_t{c.output_points} * width;
-  body.resize(head + 4 * static_cast<size_t>(per_element) * static_cast<size_t>(std::max(c.count, 0)));
-  uint8_t* out = body.data() + head;
-  const int32_t team = team_size(int64_t{c.count} * c.output_points, ns_per_point);
-  std::vector<BlockRanges> partial(static_cast<size_t>(team), ranges);
+  const int64_t count = std::max(c.count, 0);
+  stream.begin_block(head.size() + 4 * static_cast<uint64_t>(per_element * count));
+  stream.write_block_piece(head.data(), head.size());
+  const int64_t element_bytes = std::max<int64_t>(4 * per_element, 1);
+  const int64_t piece_elements =
+      std::clamp<int64_t>(result_piece_bytes / element_bytes, 1, std::max<int64_t>(count, 1));
+  byte_vector piece(static_cast<size_t>(4 * per_element * std::min(piece_elements, count)));
+  std::vector<BlockRanges> partial;
+  for (int64_t first = 1; first <= count; first += piece_elements) {
+    const int32_t first_element = static_cast<int32_t>(first);
+    const int32_t last_element = static_cast<int32_t>(std::min(count, first + piece_elements - 1));
+    const int32_t team =
+        team_size(int64_t{last_element - first_element + 1} * c.output_points, ns_per_point);
+    partial.assign(static_cast<size_t>(team), ranges);
+    uint8_t* out = piece.data();
 #pragma omp parallel num_threads(team) if (team > 1)
-  {
-    BlockRanges& mine = partial[static_cast<size_t>(omp_get_thread_num())];
-    std::vector<float> values(static_cast<size_t>(per_element));
+    {
+      BlockRanges& mine = partial[static_cast<size_t>(omp_get_thread_num())];
+      std::vector<float> values(static_cast<size_t>(per_element));
 #pragma omp for schedule(static)
-    for (int32_t e = 1; e <= c.count; ++e) {
-      fill(e, values.data(), mine);
-      uint8_t* at = out + 4 * per_element * (e - 1);
-      for (int64_t i = 0; i < per_element; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &values[static_cast<size_t>(i)], 4);
-        for (int b = 0; b < 4; ++b) at[4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+      for (int32_t e = first_element; e <= last_element; ++e) {
+        fill(e, values.data(), mine);
+        uint8_t* at = out + 4 * per_element * (e - first_element);
+        for (int64_t i = 0; i < per_element; ++i) {
+          uint32_t bits;
+          std::memcpy(&bits, &values[static_cast<size_t>(i)], 4);
+          for (int b = 0; b < 4; ++b) at[4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+        }
       }
     }
+    for (const BlockRanges& later : partial) {
+      ranges.values.merge(later.values);
+      ranges.measures.merge(later.measures);
+    }
+    stream.write_block_piece(out, static_cast<uint64_t>(4 * per_element) *
+                                      static_cast<uint64_t>(last_element - first_element + 1));
   }
-  for (const BlockRanges& later : partial) {
-    ranges.values.merge(later.values);
-    ranges.measures.merge(later.measures);
-  }
+  stream.end_block();
 }
 
 int32_t slot_key(int32_t slot) { return slot < n_parts ? part_i2u(slot + 1) : 0; }
@@ -150,25 +165,25 @@ bool element_failed(const ClassState& c, int32_t e) {
   return is_solid_family(c.family) && ia[*family_segments[c.family].fail + e - 1] == 1;
 }
 
-byte_vector element_block_start(int32_t kind, const ClassState& c, int32_t code,
-                                const std::string& name) {
-  byte_vector body;
-  append_int32(kind, body);
-  append_int32(c.state_index, body);
-  append_int32(c.element_class.result_type, body);
-  append_int32(code, body);
-  append_name(name, body);
-  body.reserve(body.size() + size_t(c.count) * c.output_points * (kind == block_element_tensor ? 24 : 4));
-  return body;
+// The words in front of an element block's values.
+byte_vector element_block_head(int32_t kind, const ClassState& c, int32_t code,
+                               const std::string& name) {
+  byte_vector head;
+  append_int32(kind, head);
+  append_int32(c.state_index, head);
+  append_int32(c.element_class.result_type, head);
+  append_int32(code, head);
+  append_name(name, head);
+  return head;
 }
 
 void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassState& c,
                           const std::string& name, int32_t code) {
   const FamilySegments& fs = family_segments[c.family];
   realize_identity_point_matrices();
-  byte_vector body = element_block_start(block_element_tensor, c, code, name);
+  const byte_vector head = element_block_head(block_element_tensor, c, code, name);
   BlockRanges block(c.slot_count, 6, code == code_stress ? 12 : 0);
-  fill_element_values(c, 6, tensor_ns_per_point, body, block, [&](int32_t e, float* out, BlockRanges& r) {
+  write_element_values(writer.stream, head, c, 6, tensor_ns_per_point, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
     const bool active = !element_failed(c, e);
@@ -202,7 +217,6 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
       }
     }
   });
-  writer.stream.write_block(std::move(body));
   Ranges& ranges = block.values;
   Ranges& measures = block.measures;
   if (c.active == 0) {
@@ -236,9 +250,9 @@ int32_t history_scalar_slot(int32_t quantity, int32_t type) {
 void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const ClassState& c,
                                   const std::string& name, int32_t quantity) {
   const FamilySegments& fs = family_segments[c.family];
-  byte_vector body = element_block_start(block_element_scalar, c, code_scalar, name);
+  const byte_vector head = element_block_head(block_element_scalar, c, code_scalar, name);
   BlockRanges block(c.slot_count, 1, 0);
-  fill_element_values(c, 1, scalar_ns_per_point, body, block, [&](int32_t e, float* out, BlockRanges& r) {
+  write_element_values(writer.stream, head, c, 1, scalar_ns_per_point, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
     const int32_t slot = history_scalar_slot(quantity, type);
@@ -253,7 +267,6 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
       if (counted) r.values.update(part, 0, value);
     }
   });
-  writer.stream.write_block(std::move(body));
   Ranges& ranges = block.values;
   if (c.active == 0 && quantity != quantity_damage) ranges.clear();
   if (quantity == 4 || quantity == 41 || quantity == 42) {
@@ -268,10 +281,10 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
 void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const ClassState& c,
                                   const std::string& name, int32_t code, float time_step) {
   const FamilySegments& fs = family_segments[c.family];
-  byte_vector body = element_block_start(block_element_scalar, c, code_scalar, name);
+  const byte_vector head = element_block_head(block_element_scalar, c, code_scalar, name);
   BlockRanges block(c.slot_count, 1, 0);
   const int64_t source = code == code_stress ? *fs.stress : *deps_start[c.family];
-  fill_element_values(c, 1, scalar_ns_per_point, body, block, [&](int32_t e, float* out, BlockRanges& r) {
+  write_element_values(writer.stream, head, c, 1, scalar_ns_per_point, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
     const bool active = !element_failed(c, e);
@@ -297,7 +310,6 @@ void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const
       out[p] = value;
     }
   });
-  writer.stream.write_block(std::move(body));
   Ranges& ranges = block.values;
   if (c.active == 0) ranges.clear();
   std::lock_guard<std::mutex> lock(writer.stream.block_mutex());

@@ -9,6 +9,10 @@
 
 #include "output/result_state.h"
 
+// Bytes of element values formed at a time and handed to the file before
+// the next ones: a state's element blocks are never whole in memory.
+inline int64_t result_piece_bytes = int64_t{4} << 20;
+
 // Output points per element: the reduced count (first points of each
 // element) when the header's reduced-point flag is set, else all points.
 int32_t result_output_points(int32_t family, int32_t header_flags);

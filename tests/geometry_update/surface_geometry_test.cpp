@@ -17,6 +17,19 @@
 
 namespace {
 
+// The linear hexahedra of an m x m x m grid of nodes numbered 1 + i + m (j + m k).
+std::vector<MeshElement> hexahedron_block(int m) {
+  auto id = [m](int i, int j, int k) { return 1 + i + m * (j + m * k); };
+  std::vector<MeshElement> elements;
+  for (int k = 0; k + 1 < m; ++k)
+    for (int j = 0; j + 1 < m; ++j)
+      for (int i = 0; i + 1 < m; ++i)
+        elements.push_back({2, {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
+                                id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
+                                id(i, j + 1, k + 1)}});
+  return elements;
+}
+
 class SurfaceGeometry : public SolidModelTest {
  protected:
   void SetUp() override {
@@ -344,18 +357,11 @@ namespace {
 // the node areas add up to the surface.
 TEST_F(SurfaceGeometry, NodeNormalsOfABlockOnOneThreadAndOnSeveral) {
   constexpr int m = 5;
-  auto id = [](int i, int j, int k) { return 1 + i + m * (j + m * k); };
   std::vector<double> coords;
   for (int k = 0; k < m; ++k)
     for (int j = 0; j < m; ++j)
       for (int i = 0; i < m; ++i) coords.insert(coords.end(), {1.0 * i, 1.0 * j, 1.0 * k});
-  std::vector<MeshElement> elements;
-  for (int k = 0; k + 1 < m; ++k)
-    for (int j = 0; j + 1 < m; ++j)
-      for (int i = 0; i + 1 < m; ++i)
-        elements.push_back({2, {id(i, j, k), id(i + 1, j, k), id(i + 1, j + 1, k), id(i, j + 1, k),
-                                id(i, j, k + 1), id(i + 1, j, k + 1), id(i + 1, j + 1, k + 1),
-                                id(i, j + 1, k + 1)}});
+  const std::vector<MeshElement> elements = hexahedron_block(m);
   build_solids(m * m * m, elements, coords, std::vector<double>(elements.size(), 1.0));
   rebuild_exterior_surface();
   update_node_normals();
@@ -379,6 +385,61 @@ TEST_F(SurfaceGeometry, NodeNormalsOfABlockOnOneThreadAndOnSeveral) {
   };
   const std::vector<double> one = normals_on(1), several = normals_on(4);
   EXPECT_TRUE(one == several);
+}
+
+// A face's row of node shares is as wide as the largest face of the
+// surface: the nodes of a block of linear hexahedra get the same bits
+// whether the rows hold four nodes (the block alone) or eight (a quadratic
+// hexahedron apart from it, listed after the block, widens every row).
+TEST_F(SurfaceGeometry, NodeNormalsDoNotDependOnTheWidthOfTheRows) {
+  constexpr int m = 4;
+  std::vector<double> coords;
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i)
+        coords.insert(coords.end(), {1.0 * i + 0.03 * std::sin(1.3 * (i + 2 * j + 5 * k)), 1.0 * j,
+                                     1.0 * k + 0.02 * i * j});
+  const std::vector<MeshElement> block = hexahedron_block(m);
+  const int32_t block_nodes = m * m * m;
+  auto block_normals = [&](bool with_quadratic) {
+    std::vector<MeshElement> elements = block;
+    std::vector<double> x = coords;
+    int32_t nodes = block_nodes;
+    if (with_quadratic) {
+      // A unit cube at x = 10: its corners, then the midpoints of its edges.
+      const double corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                   {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+      const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+      std::vector<int32_t> ids;
+      for (const auto& c : corner) {
+        x.insert(x.end(), {10.0 + c[0], c[1], c[2]});
+        ids.push_back(++nodes);
+      }
+      for (const auto& e : edges) {
+        x.insert(x.end(), {10.0 + 0.5 * (corner[e[0]][0] + corner[e[1]][0]),
+                           0.5 * (corner[e[0]][1] + corner[e[1]][1]),
+                           0.5 * (corner[e[0]][2] + corner[e[1]][2])});
+        ids.push_back(++nodes);
+      }
+      elements.push_back({4, ids});
+    }
+    build_solids(nodes, elements, x, std::vector<double>(elements.size(), 1.0));
+    rebuild_exterior_surface();
+    update_node_normals();
+    std::vector<double> out(ra + ip_node_norm, ra + ip_node_norm + 3 * block_nodes);
+    out.insert(out.end(), ra + ip_node_area, ra + ip_node_area + block_nodes);
+    return out;
+  };
+  const std::vector<double> alone = block_normals(false);
+  TearDown();
+  SetUp();
+  const std::vector<double> beside = block_normals(true);
+  ASSERT_EQ(alone.size(), beside.size());
+  for (size_t i = 0; i < alone.size(); ++i) ASSERT_EQ(alone[i], beside[i]) << "value " << i;
+  double total = 0.0;
+  for (int32_t n = 0; n < block_nodes; ++n) total += alone[3 * block_nodes + n];
+  EXPECT_GT(total, 6.0 * 9.0 * 0.99) << "the block's surface";
 }
 
 }  // namespace

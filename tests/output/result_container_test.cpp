@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lzma.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -264,5 +265,67 @@ TEST_F(ResultContainerTest, UnwritableFilesStopTheRunWithAReport) {
     EXPECT_NE(errors.find("#E#"), std::string::npos) << c.why;
     EXPECT_NE(errors.find(c.path), std::string::npos) << c.why << ": " << errors;
     EXPECT_EQ(errors.find("#E#"), errors.rfind("#E#")) << "reported once: " << errors;
+  }
+}
+
+// A block handed over in pieces gives the file the bytes of the same block
+// handed over whole, plain and compressed, between whole blocks and in
+// pieces of any size (down to single bytes and empty pieces).
+TEST_F(ResultContainerTest, ABlockInPiecesWritesTheBytesOfTheWholeBlock) {
+  const std::vector<byte_vector> bodies = {make_body(1010, 1, 0), make_body(1008, 1, 7),
+                                           make_body(1010, 1, 300000)};
+  for (int32_t flags : {0, 1}) {
+    for (uint64_t piece : {uint64_t{1}, uint64_t{5}, uint64_t{4096}, uint64_t{1} << 30}) {
+      for (const char* path : {"whole.kes", "pieces.kes"}) {
+        ResultStream stream(result_format_version, flags, 0);
+        stream.open(path, false);
+        stream.write_block(make_body(1000, 1, 40));
+        for (const byte_vector& body : bodies) {
+          if (std::string(path) == "whole.kes") {
+            stream.write_block(body);
+            continue;
+          }
+          stream.begin_block(body.size());
+          stream.write_block_piece(body.data(), 0);
+          for (uint64_t at = 0; at < body.size(); at += piece) {
+            stream.write_block_piece(body.data() + at, std::min<uint64_t>(piece, body.size() - at));
+          }
+          stream.end_block();
+        }
+        stream.write_block(make_body(1000, 2, 3));
+        stream.close();
+      }
+      const std::string whole = read_file("whole.kes");
+      EXPECT_GT(whole.size(), flags == 0 ? 300000u : 300u);
+      EXPECT_EQ(read_file("pieces.kes"), whole) << "flags " << flags << ", pieces of " << piece;
+    }
+  }
+}
+
+// Pieces that do not add up to the announced length would leave a block
+// whose prefix lies about its body: the run stops with a report instead.
+TEST_F(ResultContainerTest, PiecesThatDoNotAddUpStopTheRun) {
+  const byte_vector body = make_body(1010, 1, 100);
+  for (int32_t flags : {0, 1}) {
+    for (uint64_t given : {body.size() - 1, body.size() + 1}) {
+      std::filesystem::remove("kestova.err");
+      EXPECT_EXIT(
+          {
+            byte_vector longer = body;
+            longer.push_back(0);
+            ResultStream stream(result_format_version, flags, 0);
+            stream.open("kestova_0001.kes", false);
+            stream.begin_block(body.size());
+            stream.write_block_piece(longer.data(), given);
+            stream.end_block();
+            stream.close();
+            std::exit(0);
+          },
+          testing::ExitedWithCode(1), "")
+          << "flags " << flags << ", given " << given;
+      const std::string errors = read_file("kestova.err");
+      EXPECT_NE(errors.find("#E#"), std::string::npos) << errors;
+      EXPECT_NE(errors.find("kestova_0001.kes"), std::string::npos) << errors;
+    }
   }
 }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "database/history_tables.h"
 #include "output/forming_thickness.h"
@@ -16,6 +20,7 @@
 #include "output/result_element_blocks.h"
 #include "output/result_model_fixture.h"
 #include "output/result_output.h"
+#include "platform/thread_teams.h"
 #include "state/step_state.h"
 
 namespace {
@@ -96,6 +101,11 @@ class ResultStateTest : public ResultModelTest {
     return result;
   }
 };
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 const StoredBlock& find_block(const StoredResultFile& file, int32_t kind, const std::string& name) {
   for (const StoredBlock& block : file.blocks) {
@@ -243,6 +253,51 @@ TEST_F(ResultStateTest, TwoStatesReadBackFieldByField) {
     for (int32_t i = 0; i < 3 * n_nodes; i += 3) ra[ip_node_coord + i] -= 1.0;
     for (int64_t i = 0; i < 6 * 8000; ++i) ra[ip_hexl_stress + i] /= 2.0;
   }
+}
+
+// The element blocks are formed and written piece by piece: state files
+// and ranges are the same bytes as with each block formed whole, plain and
+// compressed, for pieces of one element (smaller than the 192 bytes of one
+// element's stresses) on one thread and of a few elements that do not
+// divide the class on three.
+TEST_F(ResultStateTest, ElementBlocksInPiecesWriteTheBytesOfWholeBlocks) {
+  ia[ip_hexl_fail + 9] = 1;  // a failed element in the middle of a piece
+  const int64_t saved_piece = result_piece_bytes;
+  const int64_t saved_grain = thread_work_grain_ns;
+  const int saved_threads = omp_get_max_threads();
+  thread_work_grain_ns = 0;
+  auto written = [&](int32_t compress, int threads, int64_t piece) {
+    result_piece_bytes = piece;
+    omp_set_num_threads(threads);
+    std::filesystem::remove_all(file("kestova.kes"));
+    std::filesystem::remove_all(state_path(0));
+    ResultWriterSettings settings;
+    settings.compress = compress;
+    ResultWriter writer(file("kestova.kes").string(), settings, {});
+    write_mesh_section(writer, true);
+    write_state(writer, 0.25f, 1e-6f, 0);
+    std::string main = file_bytes(file("kestova.kes").string());
+    main.replace(16, 4, 4, '\0');  // the header's clock word
+    return std::make_pair(main, file_bytes(state_path(0)));
+  };
+  for (int32_t compress : {0, 1}) {
+    const auto whole = written(compress, 1, int64_t{1} << 40);
+    ASSERT_GT(whole.second.size(), compress == 0 ? 24u * 8000u : 1000u);
+    const struct {
+      int threads;
+      int64_t piece;
+    } cases[] = {{1, 100}, {3, 7 * 192 + 50}};
+    for (const auto& c : cases) {
+      const auto pieces = written(compress, c.threads, c.piece);
+      EXPECT_EQ(pieces.second, whole.second) << "state file, compress " << compress << ", "
+                                             << c.threads << " threads, pieces of " << c.piece;
+      EXPECT_EQ(pieces.first, whole.first) << "main file (ranges), compress " << compress << ", "
+                                           << c.threads << " threads, pieces of " << c.piece;
+    }
+  }
+  result_piece_bytes = saved_piece;
+  thread_work_grain_ns = saved_grain;
+  omp_set_num_threads(saved_threads);
 }
 
 TEST_F(ResultStateTest, AllFailedClassGetsZeroRangesButKeepsItsBlocks) {

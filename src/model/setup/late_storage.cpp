@@ -159,7 +159,9 @@ void setup_forming() {
   if (forming_active == 1) build_forming_arrays();
   create_segment("ip_node_geofree", "i", n_nodes);
   create_segment("ip_face_geofree", "i", n_faces);
-  if (n_nodes > 0) set_geofree_flags();
+  // The flags of a model without cubic hexahedra and bicubic faces are the
+  // zeros the new room holds: no pass over it, and no memory taken for it.
+  if (n_nodes > 0 && geofree_flags_possible()) set_geofree_flags();
 }
 
 // Phase 46: particle erosion, powder burn, particle domains.

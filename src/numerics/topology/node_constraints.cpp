@@ -600,6 +600,13 @@ void set_geofree_flags_with_segments(const GeofreeArrays& a) {
       for (int32_t i = 9; i <= 12; ++i) mark[a.face_5[a.face_4[f - 1] + i - 2] - 1] = 1;
 }
 
+bool geofree_flags_possible() {
+  if (element_count[family_hexc] > 0) return true;
+  for (int32_t f = 1; f <= n_faces; ++f)
+    if (ia[ip_face_4 + f] - ia[ip_face_4 + f - 1] >= 12) return true;
+  return false;
+}
+
 void set_geofree_flags() {
   ensure_room("ip_node_geofree", db_kind_i, n_nodes);
   ensure_room("ip_face_geofree", db_kind_i, n_faces);

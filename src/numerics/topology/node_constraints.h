@@ -71,6 +71,12 @@ void resolve_merge_constraints(int32_t* merge_records, int32_t& released_count);
 // interior nodes are neither constrained, masters, rigid nor free nodes).
 void set_geofree_flags();
 
+// False when set_geofree_flags can only write zeros: the model has no cubic
+// hexahedron and no face with twelve nodes beyond its corners (bicubic).
+// Tables whose room was just made (cleared) then need no pass, and stay out
+// of memory.
+bool geofree_flags_possible();
+
 // The arrays that set_geofree_flags reads and writes, as C arrays holding
 // the segments' contents (1-based positions inside). node_rigid and
 // node_free may be null (no such nodes).

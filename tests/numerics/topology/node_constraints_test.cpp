@@ -288,3 +288,42 @@ TEST_F(NodeConstraints, GeometryFreeFacesAreJudgedAfresh) {
   EXPECT_EQ(ia[ip_face_geofree + shared - 1], 0);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(ia[ip_node_geofree + interior(shared, i) - 1], 0);
 }
+
+// Without cubic hexahedra and bicubic faces the flag pass writes nothing but
+// zeros, so the set-up may skip it over tables just made (cleared); with
+// them it may not.
+TEST_F(NodeConstraints, GeometryFreeFlagsArePossibleOnlyWithCubicHexahedra) {
+  vector<int32_t> cubic_tet(20);
+  for (int32_t k = 0; k < 20; ++k) cubic_tet[k] = k + 1;
+  const struct {
+    const char* mesh;
+    int32_t nodes;
+    vector<MeshElement> elements;
+    bool possible;
+  } cases[] = {
+      {"two linear hexahedra", 12,
+       {{2, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, {2, 9, 10, 3, 6, 11, 12, 7}}}, false},
+      {"a cubic tetrahedron (faces of ten nodes)", 20, {{5, cubic_tet}}, false},
+      {"cubic hexahedra beside a linear one", 16,
+       {{6, with_zeros({1, 2, 3, 4, 5, 6, 7, 8}, 64)},
+        {6, with_zeros({2, 9, 10, 3, 6, 11, 12, 7}, 64)},
+        {2, {9, 13, 14, 10, 11, 15, 16, 12}}}, true},
+  };
+  for (const auto& c : cases) {
+    if (&c != &cases[0]) {  // a fresh database for each mesh
+      TearDown();
+      SetUp();
+    }
+    build(c.nodes, c.elements);
+    room("ip_node_free", "i", n_nodes);
+    EXPECT_EQ(geofree_flags_possible(), c.possible) << c.mesh;
+    if (c.possible) continue;
+    room("ip_node_geofree", "i", n_nodes);
+    room("ip_face_geofree", "i", n_faces);
+    for (int32_t k = 0; k < n_nodes; ++k) ia[ip_node_geofree + k] = 7;
+    for (int32_t f = 0; f < n_faces; ++f) ia[ip_face_geofree + f] = 7;
+    set_geofree_flags();
+    for (int32_t k = 0; k < n_nodes; ++k) EXPECT_EQ(ia[ip_node_geofree + k], 0) << c.mesh << ", node " << k + 1;
+    for (int32_t f = 0; f < n_faces; ++f) EXPECT_EQ(ia[ip_face_geofree + f], 0) << c.mesh << ", face " << f + 1;
+  }
+}
