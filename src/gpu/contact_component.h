@@ -223,6 +223,11 @@ class Contact {
   int64_t face_node_count = 0;
   contact::ContactGridParams* grid_params = nullptr;
   float search_tolerance = 0.0f;
+  // The budget a broad search is given per velocity factor (twice the
+  // travel of the last preparation), and the host's search margin of the
+  // last call: a margin that grew was renewed.
+  float budget_step = 0.0f;
+  float last_search_width = 0.0f;
   float width_default = 0.0f;
   int32_t analysis = 0;
   int32_t flags = 0;

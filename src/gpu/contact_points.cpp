@@ -278,6 +278,7 @@ cudaError_t Contact::prepare_points(const ContactPreParam& record) {
   if (v.travel_out != nullptr) *v.travel_out = travel;
   float step = static_cast<float>(travel);
   step = step + step;
+  budget_step = step;
   search_tolerance -= step;
   // A spent budget asks for a search only when something moves: without
   // travel the last candidates stay valid (the budget of a model at rest

@@ -59,6 +59,14 @@ cudaError_t Contact::search(ContactSearchParam record) {
   sync_stream_if(gpu_sync_checks, streams[2]);
   timer_record_stop(setup_timer.compute);
 
+  // The host renews its search margin (it grew since the last call): its
+  // candidate lists start again from the present positions, and so do the
+  // device's, with a full budget.
+  if (s.search_width > last_search_width && !search_due && budget_step > 0.0f) {
+    search_due = true;
+    search_tolerance = static_cast<float>(vel_factor) * budget_step;
+  }
+  last_search_width = s.search_width;
   int32_t repeats = 0;
   if (search_due) {
     copy_async(polygon_thickness, s.polygon_thickness, sizeof(float) * P, cudaMemcpyHostToDevice, 0);

@@ -58,7 +58,7 @@ class ContactComponent : public gpu_test::GpuTest {
 
   // One contact step as the solver drives it: coordinates to the device,
   // preparation and clearing, search, wait.
-  void step(StepArrays& s, double speed, double dt, double time, int32_t force = 0) {
+  void step(StepArrays& s, double speed, double dt, double time, int32_t force = 0, float margin = 0.0f) {
     check_cuda(cudaMemcpy(coords_->get(), s.coords.data(), sizeof(double) * s.coords.size(), cudaMemcpyHostToDevice),
                __FILE__, __LINE__);
     const ContactPreParam pre = s.prepare(speed, dt, force, flip_);
@@ -66,7 +66,9 @@ class ContactComponent : public gpu_test::GpuTest {
     const int32_t slots = contact_->slots_to_clear();
     contact_->prepare_points(pre);
     contact_->clear_results(pre, slots);
-    contact_->search(s.search(force, dt, time));
+    ContactSearchParam search = s.search(force, dt, time);
+    search.value = margin;  // the host's search margin
+    contact_->search(search);
     contact_->sync();
   }
 
@@ -360,6 +362,31 @@ TEST_F(ContactComponent, TheBudgetAsksForASearchWhenSpentForcedOrPendingAndNever
   prepare(2.0, 0);
   prepare(4.0, 0);
   EXPECT_FLOAT_EQ(c.max_velocity_change, 100.0f) << "the speed doubled";
+}
+
+// The host's search margin grows only when it renews its candidate lists:
+// the device searches again then, with a full budget, so that its lists
+// start from the same positions as the host's (the points' budgets are
+// renewed at that step). A margin running down asks for nothing.
+TEST_F(ContactComponent, ARenewedHostMarginStartsABroadSearchWithAFullBudget) {
+  Model m = facing_triangles(0.01);
+  Contact& c = start(m);
+  StepArrays s(m);
+  const float step_budget = 2.0f * static_cast<float>(static_cast<double>(1.0f * 1.1f) * 0.005);
+  struct Case {
+    float margin;
+    int32_t searches;
+  };
+  const Case cases[] = {{0.10f, 1}, {0.09f, 1}, {0.08f, 1}, {0.20f, 2}, {0.19f, 2}};
+  double time = 1e-3;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.margin);
+    step(s, 1.0, 0.005, time, 0, k.margin);
+    time += 0.005;
+    EXPECT_EQ(c.broad_search_count, k.searches);
+  }
+  EXPECT_FLOAT_EQ(c.search_tolerance, static_cast<float>(c.vel_factor) * step_budget - step_budget)
+      << "the renewal's full budget, one step spent";
 }
 
 TEST_F(ContactComponent, TheClearingJobClearsTheSlotCountItIsGiven) {

@@ -3,11 +3,13 @@
 // compared column by column. Most runs are held to one step size (the
 // deck's largest step below both paths' critical contact steps), so that
 // the rows fall on the same times; the meeting cubes also run with the
-// step left to the solver. With a held step of 43 us the device's fine
-// search covers a face in front only once its tolerance (twice the step's
-// travel times the velocity factor) reaches it, a row or two after the
-// host's lists hold it, so the points' budgets and the faces' stiffness
-// sums of the approach differ and the critical contact step by up to 5 %.
+// step left to the solver. The critical contact step follows the host's
+// within 0.5 % of its peak, held or not: the device's lists start again
+// whenever the host renews its margin and keep a face in front until the
+// next broad search, so both paths count the same pairs within reach.
+// (With a held step of 43 us the device found a face in front only once
+// its remaining tolerance reached it, a row or two after the host's lists
+// held it, and the step differed by up to 4 %.)
 #include <cmath>
 
 #include "../contact/part_rows.h"
@@ -71,7 +73,7 @@ constexpr size_t first_force = 2, last_force = 4, critical_step = 13, first_id =
 // share of the end time (0: the same times); rows the device may lack at
 // the end; whether the node ids must agree.
 struct RowMatch {
-  double step = 0.06;
+  double step = 0.005;
   double time = 0.0;
   size_t fewer_rows = 0;
   bool same_nodes = false;

@@ -419,6 +419,32 @@ TEST_F(ContactKernels, OfEqualGapsTheHigherPolygonComesFirst) {
   }
 }
 
+// A candidate in front keeps its slot however far it has moved since the
+// broad search took it (the host's lists keep a face until their margin is
+// spent): bars parting at 10 m/s lost the face a step or two before the
+// host's lists did, and their critical contact step rose early. Behind a
+// face, past the penetration allowance, the remaining tolerance decides.
+TEST_F(ContactKernels, AFaceInFrontKeepsItsSlotBeyondTheRemainingTolerance) {
+  struct Case {
+    std::vector<float> z;
+    float tolerance;
+    std::vector<int32_t> polygons;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{-0.2f}, 0.05f, {1}, "in front, four tolerances away"},
+      {{-0.5f, -0.2f}, 0.0f, {2}, "the closer of two far faces, with the tolerance spent"},
+      {{0.1f, -0.3f}, 0.05f, {1, 2}, "a penetration, then the far face in front"},
+      {{2.0f}, 0.05f, {}, "behind, past the allowance and the tolerance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FineFixture f;
+    for (float z : c.z) f.add_triangle(z);
+    EXPECT_EQ(f.run(c.tolerance).polygons, c.polygons);
+  }
+}
+
 TEST_F(ContactKernels, InFrontAProjectionMayPassAnEdgeByATenthOfItsHeight) {
   // Edge BC of the triangle is x = dx; its height h1 is 1. A point 0.1 (or
   // 0.11) past it in front of the face.

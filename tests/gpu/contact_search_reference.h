@@ -251,10 +251,12 @@ struct Reference {
       const double allowance = std::max(0.0, base);
       const double hmin = std::min({t.h[0], t.h[1], t.h[2]});
       if (close_call(gap, 1.0) || close_call(gap - (h_own + allowance), 1.0) ||
-          close_call(std::fabs(gap) - (tolerance + 0.001 * hmin), 1.0))
+          (gap > 0 && close_call(gap - (tolerance + 0.001 * hmin), 1.0)))
         unsure = true;
       const bool penetrating = gap > 0 && gap < h_own + allowance;
-      if (!penetrating && !(std::fabs(gap) < tolerance + 0.001 * hmin)) continue;
+      // In front every candidate counts; behind, past the allowance, only
+      // within the tolerance.
+      if (!penetrating && gap > 0 && !(gap < tolerance + 0.001 * hmin)) continue;
       // At rest every exit speed is 0: the first edge wins the tie.
       accepted.push_back({q + 1, xi, eta, gap, t.h[0] * l[0], {}});
     }

@@ -54,12 +54,10 @@ Table table_of(const std::string& text) {
 }
 
 // How a device file must follow the host's: `extra_rows` more rows at the
-// end (the step a few parts in 10^4 apart once the bodies part), columns
-// compared only up to a time, and absolute round-off floors of columns
-// that are zero in exact arithmetic.
+// end (the step a few parts in 10^4 apart once the bodies part), and
+// absolute round-off floors of columns that are zero in exact arithmetic.
 struct Follow {
   size_t extra_rows = 0;
-  std::map<std::string, double> until;
   std::map<std::string, double> floors;
 };
 
@@ -89,11 +87,9 @@ void expect_follows(const std::string& file, const std::string& host_text, const
     const std::string& name = host.names[c];
     if (ties.count(name) != 0) continue;
     const bool id = host.identifier[c];
-    const auto until = follow.until.find(name);
     const auto floor = follow.floors.find(name);
     const double allowed = std::max(0.005 * peak[c], floor == follow.floors.end() ? 0.0 : floor->second);
     for (size_t r = 0; r < host.rows.size() && faults < 10; ++r) {
-      if (until != follow.until.end() && host.rows[r][0] > until->second) break;
       const double h = host.rows[r][c], d = device.rows[r][c];
       const bool ok = id ? d == h : std::abs(d - h) <= allowed;
       if (!ok) {
@@ -192,16 +188,11 @@ TEST_F(ContactVerifyDevice, BarsMeetingHeadOnFollowTheHostWithTheDeviceSearch) {
   std::printf("bar impact on the device: %s\n", figures.c_str());
   EXPECT_TRUE(with.empty()) << testing::PrintToString(with) << "\n" << figures;
 
-  // The critical contact step is compared while the bars touch: once they
-  // have parted the held step rises from a step a row apart on the two
-  // paths (docs/host-device-agreement.md, Open).
-  double parted = 0.0;
-  for (const Row& row : rows("host", "contact.out"))
-    if (std::abs(row[contact_verify::contact_col::fx]) > 0.0) parted = row[0];
-  ASSERT_GT(parted, 0.0);
+  // Every column to the last row, the critical contact step too: after
+  // the parting the held step rises as on the host, each end face keeping
+  // the other as its candidate in front while the points pass within reach.
   Follow follow;
   follow.extra_rows = 1;
-  follow.until["Critical contact time step size"] = parted;
   follow.floors = round_off;
   expect_follows("contact.out", history("host", "contact.out"), history("one", "contact.out"), follow);
   follow.extra_rows = 3;  // a row per part and the total

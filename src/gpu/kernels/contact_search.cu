@@ -253,7 +253,14 @@ __global__ void kernel_fine_search(FineSearchArrays a, float tolerance, uint32_t
     if (!(exit[0] >= exit[1] && exit[0] >= exit[2])) edge_distance = exit[1] >= exit[2] ? t.h[1] * l[1] : t.h[2] * l[2];
     const float hmin = fminf(fminf(t.h[0], t.h[1]), t.h[2]);
     const bool penetrating = gap > 0.0f && gap < static_cast<float>(static_cast<double>(h_own) + allowance);
-    if (!penetrating && !(fabsf(gap) < tolerance + 0.001f * hmin)) continue;
+    // A face in front is kept however far it now is: the broad search took
+    // it within its tolerance, and like the host's candidate lists, which
+    // hold a face until their margin is spent, the list holds it until the
+    // next broad search. The points' budgets decide when it is examined,
+    // and a point parting from it keeps adding its share to the critical
+    // contact step while within reach. Only behind the face, past the
+    // penetration allowance, does the remaining tolerance still decide.
+    if (!penetrating && gap > 0.0f && !(gap < tolerance + 0.001f * hmin)) continue;
     entries[accepted++] = {q + 1, gap, {xi, eta, gap, edge_distance}};
   }
   // The M penetrating entries of smallest gap, then the closest one in

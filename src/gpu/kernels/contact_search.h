@@ -10,7 +10,10 @@
 //
 // Fine phase: each point projected onto each candidate's curved face; the
 // three penetrating slots of smallest gap and the closest non-penetrating
-// one are kept (ξ, η, gap, exit-edge distance per slot).
+// one are kept (ξ, η, gap, exit-edge distance per slot). A candidate in
+// front is kept at any distance until the next broad search, as the host's
+// lists keep theirs until their margin is spent; the tolerance decides only
+// behind a face, past the penetration allowance.
 #pragma once
 
 #include <cstdint>
