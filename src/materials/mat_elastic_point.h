@@ -82,8 +82,12 @@ KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, con
                        0.5 * eps[5]};
   const double q = 0.816497 * std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2] +
                                         2.0 * (e[3] * e[3] + e[4] * e[4] + e[5] * e[5]));
-  const double temperature = his[his_temperature];
-  const double ev = ev_total - (temperature - m.reference_temperature) * m.heat_expansion;
+  // The temperature word is read only where it can act: a point without
+  // thermal expansion leaves its history untouched (never read, never
+  // paged in).
+  const double ev = m.heat_expansion != 0.0
+                        ? ev_total - (his[his_temperature] - m.reference_temperature) * m.heat_expansion
+                        : ev_total;
   double p = -m.k * ev;
   if (m.pc != 0.0) p = p > m.pc ? p : m.pc;
   out.bulk_stiffness = m.k;
@@ -105,8 +109,9 @@ KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, con
       sig[i] += (i < 3 ? m.c : 0.5 * m.c) * rate[i];
     }
   }
-  double d = his[his_damage];
+  double d = 0.0;
   if (m.damage.type != 0) {
+    d = his[his_damage];
     double equivalent = 0.0;
     damage(d, his[his_damage2], sig, equivalent, p, eps, ev);
     if (d >= 1.0 && m.damage.erosion_flag <= 1) {
@@ -124,9 +129,9 @@ KESTOVA_HOST_DEVICE inline PointResult point_update(const PointConstants& m, con
     if (power < 0.0)
       for (int i = 0; i < 6; ++i) sig[i] *= 1.0 - m.damp;
   }
-  // Without a damage property the damage word stays as it is: a point
-  // that keeps nothing in its history never writes it, and its memory is
-  // never taken.
+  // Without a damage property the damage word is neither read nor
+  // written: a point that keeps nothing in its history never touches it,
+  // and its memory is never taken.
   if (m.damage.type != 0) his[his_damage] = d;
   return out;
 }
