@@ -30,7 +30,7 @@ std::vector<int64_t> bucket_share_total;  // per member of a team: its buckets' 
 std::vector<int64_t> routed_count;        // per share and owner: the share's items in the owner's buckets
 std::vector<int64_t> routed_cursor;       // per share and owner: where its next item goes
 std::vector<int32_t> routed_items;        // items by owner, each owner's in ascending order
-std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell, -1 not binned
+std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell + 1, 0 not binned
 std::vector<double> flow_cell_energy;     // per cell: 0.5 M_air |u|^2, 0.5 M_he |u|^2
 
 // The timed choice of each small phase between the calling thread and the
@@ -56,11 +56,11 @@ void reserve_counting_sort(int32_t team, int64_t n) {
   if (team > 1 && routed_items.size() < static_cast<size_t>(n)) routed_items.resize(static_cast<size_t>(n));
 }
 
-void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
-                        int32_t* list) {
+void team_route_items(const int64_t* key, int64_t n, int64_t buckets, const int32_t*& own, int64_t& own_items) {
   const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
-  int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
-  share_of(buckets, part, parts, own_first, own_end);
+  own = nullptr;
+  own_items = n;
+  if (parts < 2) return;
   // The member whose run of buckets holds bucket k (1 to buckets).
   const auto owner = [&](int64_t k) {
     int32_t o = static_cast<int32_t>((k - 1) * parts / buckets);
@@ -72,44 +72,50 @@ void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64
       else return o;
     }
   };
-  // The items of the member's own buckets, in ascending order. On a team
-  // each member takes its share of the items, counts them by owner and
+  // Each member takes its share of the items, counts them by owner and
   // hands each its items (a share's in ascending order, the shares in
   // order), so that every member reads its own items only: every member
   // reading all n keys cost the team n keys a member, and more time on 8
   // threads than on 4 where the keys fill more than the caches.
+  int64_t* count = routed_count.data() + static_cast<size_t>(part) * parts;  // row of this share
+  for (int32_t o = 0; o < parts; ++o) count[o] = 0;
+  int64_t share_first = 0, share_end = 0;
+  share_of(n, part, parts, share_first, share_end);
+  for (int64_t k = share_first; k < share_end; ++k)
+    if (key[k] > 0) count[owner(key[k])] += 1;
+#pragma omp barrier
+  // Where this share's items of each owner go: after the owners before
+  // it, and after the shares before this one of the same owner.
+  int64_t* at = routed_cursor.data() + static_cast<size_t>(part) * parts;
+  int64_t base = 0;
+  for (int32_t o = 0; o < parts; ++o) {
+    int64_t before = 0, total = 0;
+    for (int32_t t = 0; t < parts; ++t) {
+      const int64_t c = routed_count[static_cast<size_t>(t) * parts + o];
+      total += c;
+      if (t < part) before += c;
+    }
+    at[o] = base + before;
+    if (o == part) {
+      own = routed_items.data() + base;
+      own_items = total;
+    }
+    base += total;
+  }
+  for (int64_t k = share_first; k < share_end; ++k)
+    if (key[k] > 0) routed_items[static_cast<size_t>(at[owner(key[k])]++)] = static_cast<int32_t>(k);
+#pragma omp barrier
+}
+
+void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
+                        int32_t* list) {
+  const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
+  int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
+  share_of(buckets, part, parts, own_first, own_end);
+  // The items of the member's own buckets, in ascending order.
   const int32_t* own = nullptr;
   int64_t own_items = n;
-  if (parts > 1) {
-    int64_t* count = routed_count.data() + static_cast<size_t>(part) * parts;  // row of this share
-    for (int32_t o = 0; o < parts; ++o) count[o] = 0;
-    int64_t share_first = 0, share_end = 0;
-    share_of(n, part, parts, share_first, share_end);
-    for (int64_t k = share_first; k < share_end; ++k)
-      if (key[k] > 0) count[owner(key[k])] += 1;
-#pragma omp barrier
-    // Where this share's items of each owner go: after the owners before
-    // it, and after the shares before this one of the same owner.
-    int64_t* at = routed_cursor.data() + static_cast<size_t>(part) * parts;
-    int64_t base = 0;
-    for (int32_t o = 0; o < parts; ++o) {
-      int64_t before = 0, total = 0;
-      for (int32_t t = 0; t < parts; ++t) {
-        const int64_t c = routed_count[static_cast<size_t>(t) * parts + o];
-        total += c;
-        if (t < part) before += c;
-      }
-      at[o] = base + before;
-      if (o == part) {
-        own = routed_items.data() + base;
-        own_items = total;
-      }
-      base += total;
-    }
-    for (int64_t k = share_first; k < share_end; ++k)
-      if (key[k] > 0) routed_items[static_cast<size_t>(at[owner(key[k])]++)] = static_cast<int32_t>(k);
-#pragma omp barrier
-  }
+  team_route_items(key, n, buckets, own, own_items);
   const auto item = [&](int64_t j) { return own != nullptr ? int64_t{own[j]} : j; };
   for (int64_t j = 0; j < own_items; ++j) {
     const int64_t bucket = key[item(j)];
@@ -232,12 +238,13 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
   // the same for any team.
   const TimedTeamRun run(flow_cells_team, gas + cells, 20);
   const int32_t team = run.team;
+  reserve_counting_sort(team, gas);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static)
     for (int32_t i = 1; i <= gas; ++i) {
       int64_t& cell = flow_cell_of[static_cast<size_t>(i - 1)];
-      cell = -1;
+      cell = 0;
       if (!a.in_use(i)) continue;
       const float* x = a.x(i);
       int32_t k[3];
@@ -246,12 +253,17 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
         k[c] = truncated_index((x[c] - box.lo[c]) / box.cell[c]);
         inside = inside && k[c] >= 1 && k[c] <= a.cells[c];
       }
-      if (inside) cell = k[0] - 1 + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
+      if (inside) cell = k[0] + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
     }
     int64_t own_first = 0, own_end = cells;
     share_of(cells, omp_get_thread_num(), omp_get_num_threads(), own_first, own_end);
-    for (int32_t i = 1; i <= gas; ++i) {
-      const int64_t cell = flow_cell_of[static_cast<size_t>(i - 1)];
+    // The member's own particles (those of its cells) in ascending order.
+    const int32_t* own = nullptr;
+    int64_t own_items = gas;
+    team_route_items(flow_cell_of.data(), gas, cells, own, own_items);
+    for (int64_t j = 0; j < own_items; ++j) {
+      const int32_t i = static_cast<int32_t>((own != nullptr ? int64_t{own[j]} : j) + 1);
+      const int64_t cell = flow_cell_of[static_cast<size_t>(i - 1)] - 1;
       if (cell < own_first || cell >= own_end) continue;
       const float xi = a.xi[i - 1];
       if (xi != 0.0f) a.cell_pressure[cell] += static_cast<float>(2.0 * a.eint[i - 1] / xi);
