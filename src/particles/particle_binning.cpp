@@ -93,6 +93,10 @@ int64_t cell_index(const PassFrame& fr, int c, double x) {
 // kept from pass to pass.
 std::vector<int64_t> particle_cells;
 
+// The timed choice of each loop of the pass between the calling thread and
+// the team (platform/thread_teams.h).
+TimedTeam cell_grid_team, copy_team_choice, particle_loop_team, close_team_choice;
+
 // Counting sort of the gas particles into the cell grid; each cell lists
 // its particles in descending order. The cells of the particles are found
 // on all cores, the sort runs in particle order.
@@ -107,7 +111,8 @@ void build_cell_grid(const GasBinningView& b, const PassFrame& fr) {
   // counting sort on the same team: every cell lists its particles in
   // descending order; cell c (0-based) holds positions start[c] to
   // start[c + 1] - 1.
-  const int32_t team = team_size(fr.n_gas, 10);
+  const TimedTeamRun run(cell_grid_team, fr.n_gas, 10);
+  const int32_t team = run.team;
   reserve_counting_sort(team, fr.n_gas);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
@@ -362,17 +367,20 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
   // Speed limit, the largest gas speed (a maximum: the same on any team),
   // and the update buffer; every particle on its own.
   double speed2 = 0.0;
-  const int32_t copy_team = team_size(fr.n_gas, 10);
+  {
+    const TimedTeamRun run(copy_team_choice, fr.n_gas, 10);
+    const int32_t copy_team = run.team;
 #pragma omp parallel for num_threads(copy_team) if (copy_team > 1) schedule(static) reduction(max : speed2)
-  for (int32_t p = 1; p <= fr.n_gas; ++p) {
-    if (a.in_use(p)) speed2 = std::max(speed2, limit_speed(a, p, limit));
-    const float* x = a.x(p);
-    const float* v = a.v(p);
-    float* xb = a.x(fr.n_all + p);
-    float* vb = a.v(fr.n_all + p);
-    for (int c = 0; c < 3; ++c) {
-      xb[c] = x[c];
-      vb[c] = v[c];
+    for (int32_t p = 1; p <= fr.n_gas; ++p) {
+      if (a.in_use(p)) speed2 = std::max(speed2, limit_speed(a, p, limit));
+      const float* x = a.x(p);
+      const float* v = a.v(p);
+      float* xb = a.x(fr.n_all + p);
+      float* vb = a.v(fr.n_all + p);
+      for (int c = 0; c < 3; ++c) {
+        xb[c] = x[c];
+        vb[c] = v[c];
+      }
     }
   }
   // Particle cell grid.
@@ -419,7 +427,8 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
     for (int c = 0; c < 3; ++c) fr.fcell[c] = (fr.fbox[c + 3] - fr.fbox[c]) / fr.fcount[c];
     // The particle loop, on all cores: every particle writes only its own
     // entries; face markers and impacts are kept per thread.
-    const int32_t team = team_size(fr.n_gas, 60);
+    const TimedTeamRun run(particle_loop_team, fr.n_gas, 60);
+    const int32_t team = run.team;
     if (thread_work.size() < static_cast<size_t>(team)) thread_work.resize(static_cast<size_t>(team));
     for (int32_t t = 0; t < team; ++t) {
       ThreadWork& w = thread_work[static_cast<size_t>(t)];
@@ -462,20 +471,23 @@ GasBinningResult gas_binning_pass(const GasBinningView& b) {
     result.impacts = static_cast<int64_t>(all_impacts.size());
   }
   // Closing: the update buffer back, every particle's previous position.
-  const int32_t close_team = team_size(fr.n_all, 10);
+  {
+    const TimedTeamRun run(close_team_choice, fr.n_all, 10);
+    const int32_t close_team = run.team;
 #pragma omp parallel for num_threads(close_team) if (close_team > 1) schedule(static)
-  for (int32_t p = 1; p <= fr.n_all; ++p) {
-    float* x = a.x(p);
-    if (p <= fr.n_gas) {
-      float* v = a.v(p);
-      const float* xb = a.x(fr.n_all + p);
-      const float* vb = a.v(fr.n_all + p);
-      for (int c = 0; c < 3; ++c) {
-        x[c] = xb[c];
-        v[c] = vb[c];
+    for (int32_t p = 1; p <= fr.n_all; ++p) {
+      float* x = a.x(p);
+      if (p <= fr.n_gas) {
+        float* v = a.v(p);
+        const float* xb = a.x(fr.n_all + p);
+        const float* vb = a.v(fr.n_all + p);
+        for (int c = 0; c < 3; ++c) {
+          x[c] = xb[c];
+          v[c] = vb[c];
+        }
       }
+      for (int c = 0; c < 3; ++c) b.old_coord[3 * int64_t{p - 1} + c] = x[c];
     }
-    for (int c = 0; c < 3; ++c) b.old_coord[3 * int64_t{p - 1} + c] = x[c];
   }
   id[domain_iword::binning_passes] += 1;
   return result;

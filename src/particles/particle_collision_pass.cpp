@@ -915,12 +915,21 @@ int64_t collisions_to_fixed_point(const ParticleArrays& a, const ParticleBuckets
 
 }  // namespace
 
+namespace {
+
+// The timed choice of the pass's small loops between the calling thread
+// and the team (platform/thread_teams.h).
+TimedTeam ignition_team, candidate_copy_team;
+
+}  // namespace
+
 int32_t ignite_charge_in_hot_gas(const ParticleArrays& a, const ParticleBuckets& b, double time) {
   if (b.buckets() == 0) return 0;
   const int32_t first = a.first(2), last = a.last(2);
   int32_t lit = 0;
   // Each test reads the gas and writes only its own particle's time.
-  const int32_t team = team_size(last - first + 1, 20);
+  const TimedTeamRun run(ignition_team, last - first + 1, 20);
+  const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static) reduction(+ : lit)
   for (int32_t k = first; k <= last; ++k) {
     if (!a.in_use(k) || !may_ignite(a, k) || ignition_temperature_reached(a, b, k) != 1) continue;
@@ -950,7 +959,8 @@ int64_t gas_collisions(const ParticleArrays& a, const ParticleBuckets& b, const 
   // The copy in bucket order, each particle's place in it and its bucket.
   std::fill(m.bucket.begin(), m.bucket.begin() + n, 0);
   {
-    const int32_t team = team_size(sorted, 10);
+    const TimedTeamRun run(candidate_copy_team, sorted, 10);
+    const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
     for (int64_t k = 1; k <= buckets; ++k)
       for (int32_t at = b.start[k - 1]; at < b.start[k]; ++at) {

@@ -66,12 +66,14 @@ inline int32_t gas_rounds_member_limit = 0;
 // running mean for each way) and takes the fastest: each way is tried
 // twice at the start (the last way first, one by one last), and once
 // every `probe_every` passes one of the others again, in turn, as the cost
-// shifts in a run.
+// shifts in a run. A way of rounds is taken only while it takes less than
+// `rounds_margin` of the time one by one takes.
 class GasSpeculationChooser {
  public:
   static constexpr int32_t probe_every = 64;
   static constexpr int32_t first_tries = 2;
   static constexpr int32_t most_ways = 8;
+  static constexpr double rounds_margin = 0.9;
 
   // The way of the next pass among `ways` (1 to most_ways).
   int32_t choose(int32_t ways) {
@@ -80,9 +82,16 @@ class GasSpeculationChooser {
     probing_ = -1;
     for (int32_t k = ways - 1; k >= 0; --k)
       if (tries_[k] < first_tries) return k;
+    // The fastest of the rounds, taken only while clearly faster than one
+    // by one: at equal speed one thread leaves the other cores free, and
+    // the timings of the rounds vary more (a member put off by the system).
     int32_t best = 0;
-    for (int32_t k = 1; k < ways; ++k)
-      if (mean_[k] < mean_[best]) best = k;
+    if (ways > 1) {
+      best = 1;
+      for (int32_t k = 2; k < ways; ++k)
+        if (mean_[k] < mean_[best]) best = k;
+      if (!(mean_[best] < rounds_margin * mean_[0])) best = 0;
+    }
     if (ways == 1 || passes_ % probe_every != 0) return best;
     // The next of the other ways in turn.
     next_probe_ = (next_probe_ + 1) % ways;

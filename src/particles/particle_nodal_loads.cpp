@@ -173,7 +173,9 @@ void release_face_impulses(const ImpulseLoadTables& t, const ImpulseLoadSettings
   const double beta = s.tau == 0.0 ? 1.0 : 1.0 - std::exp(-s.time_step / s.tau);
   const int64_t node_words = 3 * static_cast<int64_t>(t.n_nodes);
   // A team only for models whose nodes outweigh waking it (some 20 ns a node).
-  const int32_t team = team_size(t.n_nodes, 20);
+  static TimedTeam release_team;
+  const TimedTeamRun run(release_team, t.n_nodes, 20);
+  const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t k = 1; k <= t.n_nodes; ++k) {
     float* p = t.node_impulse + 3 * static_cast<int64_t>(k - 1);

@@ -30,8 +30,13 @@ std::vector<int64_t> bucket_share_total;  // per member of a team: its buckets' 
 std::vector<int64_t> routed_count;        // per share and owner: the share's items in the owner's buckets
 std::vector<int64_t> routed_cursor;       // per share and owner: where its next item goes
 std::vector<int32_t> routed_items;        // items by owner, each owner's in ascending order
-std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell, -1 not binned
+std::vector<int64_t> flow_cell_of;        // gas particle i at i - 1: its cell + 1, 0 not binned
 std::vector<double> flow_cell_energy;     // per cell: 0.5 M_air |u|^2, 0.5 M_he |u|^2
+
+// The timed choice of each small phase between the calling thread and the
+// team (platform/thread_teams.h).
+TimedTeam all_buckets_team, range_buckets_team, flow_cells_team, extremes_team, springs_team,
+    integration_team, motion_team, leaving_team, settling_team;
 
 // The part [first, end) of 0..count that member `part` of a team of
 // `parts` takes.
@@ -51,11 +56,11 @@ void reserve_counting_sort(int32_t team, int64_t n) {
   if (team > 1 && routed_items.size() < static_cast<size_t>(n)) routed_items.resize(static_cast<size_t>(n));
 }
 
-void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
-                        int32_t* list) {
+void team_route_items(const int64_t* key, int64_t n, int64_t buckets, const int32_t*& own, int64_t& own_items) {
   const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
-  int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
-  share_of(buckets, part, parts, own_first, own_end);
+  own = nullptr;
+  own_items = n;
+  if (parts < 2) return;
   // The member whose run of buckets holds bucket k (1 to buckets).
   const auto owner = [&](int64_t k) {
     int32_t o = static_cast<int32_t>((k - 1) * parts / buckets);
@@ -67,44 +72,50 @@ void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64
       else return o;
     }
   };
-  // The items of the member's own buckets, in ascending order. On a team
-  // each member takes its share of the items, counts them by owner and
+  // Each member takes its share of the items, counts them by owner and
   // hands each its items (a share's in ascending order, the shares in
   // order), so that every member reads its own items only: every member
   // reading all n keys cost the team n keys a member, and more time on 8
   // threads than on 4 where the keys fill more than the caches.
+  int64_t* count = routed_count.data() + static_cast<size_t>(part) * parts;  // row of this share
+  for (int32_t o = 0; o < parts; ++o) count[o] = 0;
+  int64_t share_first = 0, share_end = 0;
+  share_of(n, part, parts, share_first, share_end);
+  for (int64_t k = share_first; k < share_end; ++k)
+    if (key[k] > 0) count[owner(key[k])] += 1;
+#pragma omp barrier
+  // Where this share's items of each owner go: after the owners before
+  // it, and after the shares before this one of the same owner.
+  int64_t* at = routed_cursor.data() + static_cast<size_t>(part) * parts;
+  int64_t base = 0;
+  for (int32_t o = 0; o < parts; ++o) {
+    int64_t before = 0, total = 0;
+    for (int32_t t = 0; t < parts; ++t) {
+      const int64_t c = routed_count[static_cast<size_t>(t) * parts + o];
+      total += c;
+      if (t < part) before += c;
+    }
+    at[o] = base + before;
+    if (o == part) {
+      own = routed_items.data() + base;
+      own_items = total;
+    }
+    base += total;
+  }
+  for (int64_t k = share_first; k < share_end; ++k)
+    if (key[k] > 0) routed_items[static_cast<size_t>(at[owner(key[k])]++)] = static_cast<int32_t>(k);
+#pragma omp barrier
+}
+
+void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
+                        int32_t* list) {
+  const int32_t part = omp_get_thread_num(), parts = omp_get_num_threads();
+  int64_t own_first = 0, own_end = 0;  // buckets own_first + 1 .. own_end
+  share_of(buckets, part, parts, own_first, own_end);
+  // The items of the member's own buckets, in ascending order.
   const int32_t* own = nullptr;
   int64_t own_items = n;
-  if (parts > 1) {
-    int64_t* count = routed_count.data() + static_cast<size_t>(part) * parts;  // row of this share
-    for (int32_t o = 0; o < parts; ++o) count[o] = 0;
-    int64_t share_first = 0, share_end = 0;
-    share_of(n, part, parts, share_first, share_end);
-    for (int64_t k = share_first; k < share_end; ++k)
-      if (key[k] > 0) count[owner(key[k])] += 1;
-#pragma omp barrier
-    // Where this share's items of each owner go: after the owners before
-    // it, and after the shares before this one of the same owner.
-    int64_t* at = routed_cursor.data() + static_cast<size_t>(part) * parts;
-    int64_t base = 0;
-    for (int32_t o = 0; o < parts; ++o) {
-      int64_t before = 0, total = 0;
-      for (int32_t t = 0; t < parts; ++t) {
-        const int64_t c = routed_count[static_cast<size_t>(t) * parts + o];
-        total += c;
-        if (t < part) before += c;
-      }
-      at[o] = base + before;
-      if (o == part) {
-        own = routed_items.data() + base;
-        own_items = total;
-      }
-      base += total;
-    }
-    for (int64_t k = share_first; k < share_end; ++k)
-      if (key[k] > 0) routed_items[static_cast<size_t>(at[owner(key[k])]++)] = static_cast<int32_t>(k);
-#pragma omp barrier
-  }
+  team_route_items(key, n, buckets, own, own_items);
   const auto item = [&](int64_t j) { return own != nullptr ? int64_t{own[j]} : j; };
   for (int64_t j = 0; j < own_items; ++j) {
     const int64_t bucket = key[item(j)];
@@ -141,7 +152,10 @@ void build_particle_buckets(const ParticleArrays& a, int32_t p, int32_t q, Parti
   double lo[3] = {1e10, 1e10, 1e10}, hi[3] = {-1e10, -1e10, -1e10};
   double lx = 1e10, ly = 1e10, lz = 1e10, hx = -1e10, hy = -1e10, hz = -1e10;
   int32_t any = 0;
-  const int32_t team = team_size(n, 20);
+  // Both regions (the bounding box, then the sort) on the team chosen for
+  // the grid.
+  const TimedTeamRun run(p == 1 && q == a.total() ? all_buckets_team : range_buckets_team, n, 20);
+  const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static) \
     reduction(min : lx, ly, lz) reduction(max : hx, hy, hz, any)
   for (int32_t i = p; i <= q; ++i) {
@@ -222,13 +236,15 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
   // Each member of the team sums the particles of its own cells, in
   // ascending particle order as one thread would: every cell's sums are
   // the same for any team.
-  const int32_t team = team_size(gas + cells, 20);
+  const TimedTeamRun run(flow_cells_team, gas + cells, 20);
+  const int32_t team = run.team;
+  reserve_counting_sort(team, gas);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
 #pragma omp for schedule(static)
     for (int32_t i = 1; i <= gas; ++i) {
       int64_t& cell = flow_cell_of[static_cast<size_t>(i - 1)];
-      cell = -1;
+      cell = 0;
       if (!a.in_use(i)) continue;
       const float* x = a.x(i);
       int32_t k[3];
@@ -237,12 +253,17 @@ void bin_flow_cells(const ParticleArrays& a, const FlowBox& box, ParticleTotals&
         k[c] = truncated_index((x[c] - box.lo[c]) / box.cell[c]);
         inside = inside && k[c] >= 1 && k[c] <= a.cells[c];
       }
-      if (inside) cell = k[0] - 1 + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
+      if (inside) cell = k[0] + int64_t{k[1] - 1} * nx + int64_t{k[2] - 1} * nx * ny;
     }
     int64_t own_first = 0, own_end = cells;
     share_of(cells, omp_get_thread_num(), omp_get_num_threads(), own_first, own_end);
-    for (int32_t i = 1; i <= gas; ++i) {
-      const int64_t cell = flow_cell_of[static_cast<size_t>(i - 1)];
+    // The member's own particles (those of its cells) in ascending order.
+    const int32_t* own = nullptr;
+    int64_t own_items = gas;
+    team_route_items(flow_cell_of.data(), gas, cells, own, own_items);
+    for (int64_t j = 0; j < own_items; ++j) {
+      const int32_t i = static_cast<int32_t>((own != nullptr ? int64_t{own[j]} : j) + 1);
+      const int64_t cell = flow_cell_of[static_cast<size_t>(i - 1)] - 1;
       if (cell < own_first || cell >= own_end) continue;
       const float xi = a.xi[i - 1];
       if (xi != 0.0f) a.cell_pressure[cell] += static_cast<float>(2.0 * a.eint[i - 1] / xi);
@@ -283,7 +304,8 @@ ParticleExtremes particle_extremes(const ParticleArrays& a) {
   const int32_t air_last = a.last(1);
   double hx = e.high[0], hy = e.high[1], hz = e.high[2], lx = e.low[0], ly = e.low[1], lz = e.low[2];
   double radius = 0.0, soil_radius = 0.0, soil_speed2 = e.soil_speed2;
-  const int32_t team = team_size(n, 3);
+  const TimedTeamRun run(extremes_team, n, 3);
+  const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static) \
     reduction(max : hx, hy, hz, radius, soil_radius, soil_speed2) reduction(min : lx, ly, lz)
   for (int32_t p = 1; p <= n; ++p) {
@@ -440,7 +462,8 @@ SoilGrainSprings soil_grain_springs(const ParticleArrays& a, const ParticleExtre
   // candidates.
   const double largest = e.soil_radius;
   // About 0.5 us a grain on one core (the search of its neighbours).
-  const int32_t team = team_size(grains, 500);
+  const TimedTeamRun run(springs_team, grains, 500);
+  const int32_t team = run.team;
   // Blocks of grains, each block's sums formed in grain order and added in
   // block order: the same result for any number of threads. A grain writes
   // only its own forces; the contact lists are weighed as the update found
@@ -678,16 +701,17 @@ double unburned_energy(const ParticleArrays& a, int32_t p) {
   return double{a.cinit[5 * int64_t{p - 1} + 2]} * whole;
 }
 
-// Runs body(p, sums) for the particles 1..n in fixed blocks of 4,096 on a
-// team sized to the work and returns the blocks' sums added in block
+// Runs body(p, sums) for the particles 1..n in fixed blocks of 4,096 on the
+// team `choice` takes for the work and returns the blocks' sums added in block
 // order: the same result for any number of threads.
 template <size_t Sums, class Body>
-std::array<double, Sums> particle_block_sums(int32_t n, int64_t ns_per_particle, Body&& body) {
+std::array<double, Sums> particle_block_sums(TimedTeam& choice, int32_t n, int64_t ns_per_particle, Body&& body) {
   constexpr int32_t block = 4096;
   const int32_t blocks = (n + block - 1) / block;
   static std::vector<std::array<double, Sums>> partial;
   if (partial.size() < static_cast<size_t>(blocks)) partial.resize(static_cast<size_t>(blocks));
-  const int32_t team = team_size(n, ns_per_particle);
+  const TimedTeamRun run(choice, n, ns_per_particle);
+  const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t k = 0; k < blocks; ++k) {
     std::array<double, Sums> s{};
@@ -706,7 +730,7 @@ void accelerate_particles(const ParticleArrays& a, double time_step, double mid_
   const int32_t soil_first = a.first(3), soil_last = a.last(3);
   enum { friction, damping, gravity, centre_soil, sums };
   const double* ag = particle_gravity_acceleration;
-  const auto s = particle_block_sums<sums>(a.total(), 20, [&](int32_t p, std::array<double, sums>& sum) {
+  const auto s = particle_block_sums<sums>(integration_team, a.total(), 20, [&](int32_t p, std::array<double, sums>& sum) {
     float* f = a.f(p);
     const bool dissipative = p >= soil_first;  // soil and SPH-type particles
     float* ff = a.fforce + 4 * int64_t{p - 1};
@@ -761,7 +785,7 @@ void move_particles(const ParticleArrays& a, const double box[6], const int32_t 
   const int32_t soil_first = a.first(3), soil_last = a.last(3), sph_first = a.first(4);
   const int32_t he_first = a.first(2), he_last = a.last(2), air_last = a.last(1);
   enum { k_air, k_he, k_soil, k_sph, e_air, e_he, chem, work, sums };
-  const auto s = particle_block_sums<sums>(a.total(), 20, [&](int32_t p, std::array<double, sums>& sum) {
+  const auto s = particle_block_sums<sums>(motion_team, a.total(), 20, [&](int32_t p, std::array<double, sums>& sum) {
     if (!a.in_use(p)) return;
     const double m = a.mass[p - 1];
     const bool soil = p >= soil_first && p <= soil_last;
@@ -895,7 +919,7 @@ int32_t activate_detonated_particles(const ParticleArrays& a, double time) {
 }
 
 double book_leaving_energy(const ParticleArrays& a) {
-  return particle_block_sums<1>(a.total(), 5, [&](int32_t p, std::array<double, 1>& sum) {
+  return particle_block_sums<1>(leaving_team, a.total(), 5, [&](int32_t p, std::array<double, 1>& sum) {
     sum[0] += leaving_energy(a, p);
   })[0];
 }
@@ -923,7 +947,7 @@ ParticleSettling settle_particles(const ParticleArrays& a, double cap, bool unre
   enum { flux, chemical, momentum, sums = momentum + 12 };
   const int32_t soil_first = a.first(3), soil_last = a.last(3);
   const bool capped = cap > 0.0;
-  const auto s = particle_block_sums<sums>(a.total(), 10, [&](int32_t p, std::array<double, sums>& sum) {
+  const auto s = particle_block_sums<sums>(settling_team, a.total(), 10, [&](int32_t p, std::array<double, sums>& sum) {
     sum[flux] += leaving_energy(a, p);
     if (capped && p >= soil_first && p <= soil_last) cap_soil_speed(a, p, cap);
     reset_clamped_particle(a, p);

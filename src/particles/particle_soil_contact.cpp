@@ -344,6 +344,14 @@ void build_particle_contact_grid(ParticleContactContext& c, double margin, doubl
   }
 }
 
+namespace {
+
+// The timed choice of the passes between the calling thread and the team
+// (platform/thread_teams.h).
+TimedTeam collision_pass_team, distance_grid_team;
+
+}  // namespace
+
 void particle_collision_pass(ParticleContactContext& c) {
   c.dt_limit = 1e20;
   for (int32_t part = 1; part <= c.n_parts; ++part) c.part_sums[part_words * int64_t{part - 1} + deepest_gap - 1] = 0.0;
@@ -357,7 +365,8 @@ void particle_collision_pass(ParticleContactContext& c) {
 
   // About 20 ns a particle on one core (most only spend their budget):
   // 18 ns measured on 20,000 grains thrown at a plate.
-  const int32_t team = team_size(int64_t{last} - first + 1, 20);
+  const TimedTeamRun run(collision_pass_team, int64_t{last} - first + 1, 20);
+  const int32_t team = run.team;
   if (thread_records.size() < static_cast<size_t>(team)) thread_records.resize(static_cast<size_t>(team));
   thread_markers.assign(static_cast<size_t>(team) * static_cast<size_t>(c.face_count), 0);
   double dt_limit = 1e20;
@@ -394,7 +403,8 @@ void distance_grid_pass(ParticleContactContext& c) {
   // update, half with those after it, as the collision variant books its
   // forces.
   book_last_contact_work(c);
-  const int32_t team = team_size(int64_t{last} - first + 1, 40);
+  const TimedTeamRun run(distance_grid_team, int64_t{last} - first + 1, 40);
+  const int32_t team = run.team;
 #pragma omp parallel for num_threads(team) if (team > 1) schedule(static)
   for (int32_t p = first; p <= last; ++p) {
     if (c.leak[p - 1] == 1) continue;

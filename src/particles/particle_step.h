@@ -116,6 +116,12 @@ struct ParticleExtremes {
 // holds list positions start[b - 1] to start[b] - 1. The team's size and
 // the item count are reserved first, outside the region.
 void reserve_counting_sort(int32_t team, int64_t n);
+// The first half of the sort, for passes that take each member's items in
+// ascending order without listing them by bucket: inside the team's region
+// with the keys complete, own points to the items k (0 to n - 1) of the
+// member's run of buckets, ascending, own_items of them; on a team of one
+// own is null and own_items n (every item, its key unchecked).
+void team_route_items(const int64_t* key, int64_t n, int64_t buckets, const int32_t*& own, int64_t& own_items);
 void team_counting_sort(const int64_t* key, int64_t n, int32_t first_item, int64_t buckets, int32_t* start,
                         int32_t* list);
 

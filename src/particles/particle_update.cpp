@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "particles/particle_domain_record.h"
 #include "particles/particle_sph_update.h"
 #include "particles/particle_nodal_loads.h"
+#include "particles/particle_phase_times.h"
 #include "particles/particle_step.h"
 #include "particles/particle_step_gpu.h"
 #include "particles/particle_structure_contact.h"
@@ -259,8 +261,14 @@ void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleT
   float* rd = rdata();
   const int32_t n = a.total();
   const double mid_step = (time_step + previous_time_step) / 2.0;
-  bin_flow_cells(a, box, t);
-  const ParticleExtremes extremes = particle_extremes(a);
+  {
+    ParticlePhaseClock clock(ParticlePhase::flow_cells);
+    bin_flow_cells(a, box, t);
+  }
+  const ParticleExtremes extremes = [&] {
+    ParticlePhaseClock clock(ParticlePhase::extremes);
+    return particle_extremes(a);
+  }();
   ParticleBuckets buckets;
   buckets.start = a.bucket_start;
   buckets.list = a.bucket_list;
@@ -277,8 +285,10 @@ void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleT
   // passes through them (sand around a charge: 0.1 % with the smaller
   // share, 0.12 % with the larger).
   const double fraction = gas_collision_record.with_grains > 0 ? grain_step_fraction_in_gas : grain_step_fraction;
-  const SoilGrainSprings springs =
-      soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes, fraction);
+  const SoilGrainSprings springs = [&] {
+    ParticlePhaseClock clock(ParticlePhase::grain_springs);
+    return soil_grain_springs(a, extremes, buckets, previous_time_step, box_faces, codes, fraction);
+  }();
   t.soil_elastic = springs.elastic;
   particle_time_step_limit = std::min(particle_time_step_limit, springs.step_limit);
   if (a.count[4] != 0) sph_step(n, t);
@@ -286,17 +296,36 @@ void host_particle_phases(const ParticleArrays& a, const FlowBox& box, ParticleT
   // pressures and stresses belong to the positions of this step.
   write_pending_sph_sensor_rows();
   id[domain_iword::before_first_update] = 0;
-  build_particle_buckets(a, 1, n, buckets);
+  {
+    ParticlePhaseClock clock(ParticlePhase::buckets);
+    build_particle_buckets(a, 1, n, buckets);
+  }
   // The forces act at the start of the step, before the collisions in it:
   // a grain meets a gas particle with the velocity of the step. (Kicked by
   // the gas with the velocity of the step before, the grains of sand around
   // a charge lost 2 to 3 % of the energy.) The collision search then takes
   // the speed extremes of these velocities.
-  accelerate_particles(a, time_step, mid_step, previous_time_step, t);
-  const ParticleExtremes moving = a.count[3] + a.count[4] > 0 ? particle_extremes(a) : extremes;
-  collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
-  ignite_charge_in_hot_gas(a, buckets, sim_time);
-  move_particles(a, box_faces, codes, time_step, t);
+  {
+    ParticlePhaseClock clock(ParticlePhase::integration);
+    accelerate_particles(a, time_step, mid_step, previous_time_step, t);
+  }
+  const ParticleExtremes moving = [&] {
+    if (a.count[3] + a.count[4] == 0) return extremes;
+    ParticlePhaseClock clock(ParticlePhase::extremes);
+    return particle_extremes(a);
+  }();
+  {
+    ParticlePhaseClock clock(ParticlePhase::gas_collisions);
+    collisions += gas_collisions(a, buckets, box, moving, previous_time_step, sim_time);
+  }
+  {
+    ParticlePhaseClock clock(ParticlePhase::ignition);
+    ignite_charge_in_hot_gas(a, buckets, sim_time);
+  }
+  {
+    ParticlePhaseClock clock(ParticlePhase::motion);
+    move_particles(a, box_faces, codes, time_step, t);
+  }
   t.kinetic[3] -= t.soil_centring;
 }
 
@@ -502,7 +531,10 @@ void particle_update(const ParticleArrays& a) {
   }
   energy_terms.particle_contact_damping_energy += t.contact_work;
   energy_terms.particle_gravity_work += t.gravity_work;
-  const ParticleSettling settled = settle_particles(a, velocity_cap_particles, perode_active == 1);
+  const ParticleSettling settled = [&] {
+    ParticlePhaseClock clock(ParticlePhase::settling);
+    return settle_particles(a, velocity_cap_particles, perode_active == 1);
+  }();
   energy_terms.particle_flux_energy += settled.flux;
   t.chemical += settled.chemical;
   for (int32_t kind = 1; kind <= 4; ++kind)
@@ -539,6 +571,7 @@ void discrete_particle_step() {
   } else if (particle_fixed_grid == 1) {
     distance_grid_contact();
   } else {
+    ParticlePhaseClock clock(ParticlePhase::soil_contact);
     particle_collision_step();
   }
   timer_stop(timer_particle_contact);
@@ -546,7 +579,10 @@ void discrete_particle_step() {
   particle_update(particle_segments());
   timer_stop(timer_discrete_particles);
   timer_start(timer_particle_contact);
-  particle_binning_step();
+  {
+    ParticlePhaseClock clock(ParticlePhase::binning);
+    particle_binning_step();
+  }
   element_particle_states(1);
   timer_stop(timer_particle_contact);
   // A step without an SPH-type pass (none in the domain, or past its end)
@@ -559,4 +595,20 @@ void zero_free_node_velocities() {
     if (ia[ip_node_free + i - 1] != 1) continue;
     for (int c = 0; c < 3; ++c) ra[ip_node_velo + 3 * int64_t{i - 1} + c] = 0.0;
   }
+}
+
+std::vector<std::string> particle_phase_time_lines() {
+  if (!particle_phase_times_on) return {};
+  static const char* const names[] = {"flow cells", "speed extremes", "grain springs", "buckets",
+                                      "integration", "gas collisions", "ignition", "motion",
+                                      "settling", "soil contact", "binning"};
+  static_assert(std::size(names) == static_cast<size_t>(ParticlePhase::count));
+  std::vector<std::string> lines{"PARTICLE PHASES (wall s, CPU s of all threads)"};
+  for (size_t k = 0; k < std::size(names); ++k) {
+    char line[96];
+    std::snprintf(line, sizeof line, " %-28s%10.3f%10.3f", names[k], particle_phase_times.wall[k],
+                  particle_phase_times.cpu[k]);
+    lines.emplace_back(line);
+  }
+  return lines;
 }

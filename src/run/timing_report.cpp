@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "state/connector_counts.h"
 #include "model/run_controls.h"
@@ -10,6 +11,7 @@
 #include "state/setup_counts.h"
 #include "report/exponent_field.h"
 #include "report/report_files.h"
+#include "particles/particle_phase_times.h"
 #include "run/contact_threads.h"
 #include "report/report_writers.h"
 #include "report/text_fields.h"
@@ -127,6 +129,7 @@ std::vector<std::string> timing_report_lines(double added_mass, double total_mas
     lines.push_back(row("thermal loads", t[25]));
   }
   lines.push_back(std::string(trim_right(pad_right("total time", 29) + total_time_text(t[12]))));
+  for (std::string& line : particle_phase_time_lines()) lines.push_back(std::move(line));
   if (added_mass > 0.0 || eroded_mass != 0.0 || elements_inverted_at_setup > 0) {
     std::string added, eroded;
     mass_with_percentage(added_mass, total_mass, added);

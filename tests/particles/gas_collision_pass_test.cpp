@@ -291,6 +291,37 @@ TEST(GasCollisionPass, TeamTakesTheWayTheTimingsFindFaster) {
   EXPECT_EQ(ways, (std::vector<int32_t>{1, 1, 0, 0, 0}));
 }
 
+// Rounds that gain little on one by one (a few per cent, within what the
+// timings of a busy machine vary) are not taken: on two threads the pass
+// never settles on a way slower than one by one.
+TEST(GasCollisionPass, RoundsOnlyWhenClearlyFasterThanOneByOne) {
+  struct Case {
+    int32_t ways;
+    double seconds_per_searcher[4];
+    int32_t kept;
+    const char* why;
+  };
+  const Case cases[] = {
+      {2, {1.0e-6, 0.95e-6}, 0, "rounds on two members 5 % faster: one by one"},
+      {2, {1.0e-6, 1.0e-6}, 0, "as fast: one by one"},
+      {2, {1.0e-6, 0.6e-6}, 1, "rounds clearly faster"},
+      {4, {1.0e-6, 0.97e-6, 0.95e-6, 0.93e-6}, 0, "no way of rounds clearly faster"},
+      {4, {1.0e-6, 0.97e-6, 0.7e-6, 0.93e-6}, 2, "rounds on four members"},
+  };
+  for (const Case& c : cases) {
+    GasSpeculationChooser chooser;
+    std::vector<int32_t> taken(static_cast<size_t>(c.ways), 0);
+    const int32_t passes = 4 * GasSpeculationChooser::probe_every;
+    for (int32_t k = 0; k < passes; ++k) {
+      const int32_t way = chooser.choose(c.ways);
+      chooser.record(way, c.seconds_per_searcher[way] * 1000.0, 1000);
+      taken[static_cast<size_t>(way)] += 1;
+    }
+    // Only the first tries and the probes take the other ways.
+    EXPECT_GE(taken[static_cast<size_t>(c.kept)], passes - c.ways * GasSpeculationChooser::first_tries - 4) << c.why;
+  }
+}
+
 // On eight threads: one by one, or rounds on 2, 4 or all 8 members. Where
 // four members are fastest (eight meet at more cost than they search
 // faster) the pass takes four, and the probes visit each other way in turn.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,80 @@ TEST_F(ParticleStepRun, TheDomainHistoryIsTheSameOnAnyThreadCount) {
   deck("he_in_closed_box.k");
   copy_deck("cube.inc", "particles");
   expect_same_histories_on_thread_counts("he_in_closed_box.k", {"particle_domain.out", "energy.out"}, 4);
+}
+
+// At the default thread grain the loops of the step above it time the
+// calling thread against the team, trying each way twice at the start and
+// again now and then: a charge buried in 20,000 particles of sand under a
+// plate runs its springs, integration, gas collisions and soil contact
+// both ways within the run, and its histories are the same on 1 and 4
+// threads. The run report lists the particle phases only when asked to.
+TEST_F(ParticleStepRun, TheTimedTeamChoicesLeaveTheHistoriesAsOnOneThread) {
+  write("charge.k",
+      "*UNIT_SYSTEM\n"
+      "SI\n"
+      "*COMPONENT_BOX\n"
+      "\"Plate\"\n"
+      "1, 1, 3, 3, 1, 0\n"
+      "-0.05, -0.05, 0.02, 0.05, 0.05, 0.03\n"
+      "*PART\n"
+      "\"Plate\"\n"
+      "1, 1\n"
+      "*MAT_ELASTIC\n"
+      "\"Aluminium\"\n"
+      "1, 2700.0, 7.0e10, 0.3\n"
+      "*PARTICLE_DOMAIN\n"
+      "100, 0, 20000\n"
+      "-0.1, -0.1, -0.12, 0.1, 0.1, 0.05\n"
+      "1, 1, 1, 1, 1, 1\n"
+      "*PARTICLE_AIR\n"
+      "1\n"
+      "AIR\n"
+      "*PARTICLE_SOIL\n"
+      "2\n"
+      "USER, 2\n"
+      "1620.0, 5.0e8, 0.0, 0.0, 0.6, 1.0\n"
+      "*GEOMETRY_BOX\n"
+      "2\n"
+      "-0.1, -0.1, -0.12, 0.1, 0.1, 0.0\n"
+      "*PARTICLE_HE\n"
+      "3\n"
+      "TNT, 3\n"
+      "*GEOMETRY_SPHERE\n"
+      "3\n"
+      "0.0, 0.0, -0.05, 0.015\n"
+      "*PARTICLE_DETONATION\n"
+      "10\n"
+      "0.0, 0.0, -0.05, 0.0\n"
+      "*TIME\n"
+      "2e-06\n"
+      "*OUTPUT\n"
+      "1.0, 1.0e-9, 1.0\n"
+      "*END\n"
+  );
+  std::map<std::string, std::string> first;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    ::setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    if (threads > 1) ::setenv("KESTOVA_PARTICLE_PHASE_TIMES", "1", 1);
+    const std::string out = "threads" + std::to_string(threads);
+    const RunResult r = run({"i=charge.k", "o=" + out + "/"});
+    ::unsetenv("OMP_NUM_THREADS");
+    ::unsetenv("KESTOVA_PARTICLE_PHASE_TIMES");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output.find("PARTICLE PHASES") != std::string::npos, threads > 1) << r.output;
+    for (const char* phase : {"grain springs", "gas collisions", "soil contact", "binning"})
+      EXPECT_EQ(r.output.find(phase) != std::string::npos, threads > 1) << phase;
+    for (const char* f : {"particle_domain.out", "energy.out"}) {
+      const std::string text = read(folder_ / out / f);
+      ASSERT_GT(kestova_run::number_rows(text).size(), 20u) << f;
+      if (threads == 1) first[f] = text;
+      else EXPECT_TRUE(text == first[f]) << f << " differs between 1 and 4 threads";
+    }
+  }
+  // The sand takes the blast: its kinetic energy (column 7) grows.
+  const auto domain = rows("particle_domain.out", "threads1");
+  EXPECT_GT(domain.back()[6], 10.0 * domain.front()[6] + 1.0);
 }
 
 TEST_F(ParticleStepRun, ParticlesLeavingTakeTheirEnergyIntoTheFlux) {
