@@ -564,3 +564,60 @@ bool sph_contact_search_particle(const SphSearchStep& s, int32_t i, SphFaceTest&
   clear_contact(i);
   return false;
 }
+
+int32_t sph_contact_more_faces(const SphSearchStep& s, int32_t i, const SphFaceTest& first,
+                               SphFaceTest more[sph_most_contact_faces - 1]) {
+  if (s.tied || !first.contact) return 0;
+  const double* lo = s.grid.box;
+  const double* hi = s.grid.box + 3;
+  for (int c = 0; c < 3; ++c)
+    if (first.x[c] < lo[c] || first.x[c] > hi[c]) return 0;
+  int32_t first_cell[3], last_cell[3];
+  for (int c = 0; c < 3; ++c) {
+    first_cell[c] = std::max(static_cast<int32_t>(std::floor((first.x[c] - s.s0 - lo[c]) / s.grid.cells[c])) + 1, 1);
+    last_cell[c] =
+        std::min(static_cast<int32_t>(std::floor((first.x[c] + s.s0 - lo[c]) / s.grid.cells[c])) + 1, s.grid.counts[c]);
+  }
+  // The face tests write the particle's stored face and depth: first's are
+  // kept.
+  const int32_t stored = ia[ip_sph_cont_cflg2 + i - 1];
+  const float depth = sa[ip_sph_cont_eta + i - 1];
+  const double vi = particle_speed(i);
+  const double* normals[sph_most_contact_faces] = {first.projection.normal};
+  int32_t found = 0;
+  double nearest = 1e10;
+  const int32_t nx = s.grid.counts[0], ny = s.grid.counts[1];
+  for (int32_t ix = first_cell[0]; ix <= last_cell[0]; ++ix)
+    for (int32_t iy = first_cell[1]; iy <= last_cell[1]; ++iy)
+      for (int32_t iz = first_cell[2]; iz <= last_cell[2]; ++iz) {
+        const int32_t cell = ix + nx * (iy - 1) + nx * ny * (iz - 1);
+        for (int32_t e = ia[ip_sph_cont_ptr_buk + cell - 1]; e < ia[ip_sph_cont_ptr_buk + cell]; ++e) {
+          if (found == sph_most_contact_faces - 1) break;
+          const int32_t f = ia[ip_sph_cont_face + ia[ip_sph_cont_buk + e - 1] - 1];
+          if (f == first.face || ia[ip_face_ext + f - 1] == 0) continue;
+          bool again = false;
+          for (int32_t k = 0; k < found; ++k) again = again || more[k].face == f;
+          if (again) continue;
+          SphFaceTest& t = more[found];
+          start_test(t, i);
+          t.face = f;
+          t.reversed = ia[ip_face_ext + f - 1] == -1;
+          t.search = search_distance(s, f, vi);
+          t.add_depth = true;
+          sph_contact_face_test(t, nearest);
+          sa[ip_sph_cont_eta + i - 1] = depth;
+          if (!t.contact) continue;
+          bool apart = true;
+          for (int32_t k = 0; k <= found; ++k) {
+            const double c = dot3(normals[k], t.projection.normal);
+            apart = apart && c < sph_apart_faces_cosine && c > -0.9;
+          }
+          if (!apart) continue;
+          normals[found + 1] = t.projection.normal;
+          ++found;
+        }
+      }
+  ia[ip_sph_cont_cflg2 + i - 1] = stored;
+  sa[ip_sph_cont_eta + i - 1] = depth;
+  return found;
+}
