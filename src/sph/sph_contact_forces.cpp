@@ -27,7 +27,7 @@ double node_mass_factor(int32_t code) {
 }  // namespace
 
 void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& st, SphFaceTest& t,
-                             SphContactStep& sums, bool nodes, float* node_sums) {
+                             SphContactStep& sums, bool nodes, float* node_sums, bool further) {
   const int32_t i = t.particle;
   const double mp = sa[ip_sph_velo + 4 * int64_t{i - 1} + 3];
   double ms = static_cast<double>(1e20f);
@@ -41,8 +41,12 @@ void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& 
   const double k = std::min(k0 / (T * T), st.cap);
   const double* l = t.projection.local;
   const double* n = t.projection.normal;
-  // Elastic direction: the face normal, or near an edge or corner the
-  // interpolated nodal normal.
+  // Elastic direction: the face normal, or near an edge or corner of a
+  // smoothly curved surface the interpolated nodal normal. At a sharp edge
+  // (nodal normals more than about 25 degrees off the face's, as at a
+  // tank's inner edge) the face normal stays: the gap is measured along it,
+  // and a push along another direction would make the contact a force field
+  // that feeds a particle moving round the edge.
   double dir[3] = {n[0], n[1], n[2]};
   if (std::max({std::abs(l[0]), std::abs(l[1]), std::abs(l[2])}) > 0.95) {
     double sum[3] = {};
@@ -50,7 +54,7 @@ void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& 
       for (int c = 0; c < 3; ++c) sum[c] += t.projection.shape[j] * ra[ip_node_norm + 3 * int64_t{t.nodes[j] - 1} + c];
     double len = 0.0;
     normalize3(sum, len);
-    if (len > 0.0) std::copy_n(sum, 3, dir);
+    if (len > 0.0 && dot3(sum, n) >= sph_smooth_edge_cosine) std::copy_n(sum, 3, dir);
   }
   double fe[3];
   if (s.tied) {
@@ -73,11 +77,21 @@ void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& 
     fd[c] = k0 / T * t.v_n * n[c];
     f[c] = fe[c] + fd[c];
   }
-  const double old_n = dot3(stored, n);
-  std::copy_n(fd, 3, stored);
+  // Damping work of the step: half of this step's force and half of the
+  // last step's, over the particle's normal motion (the trapezoid of the
+  // staggered velocities). The stored force is the particle's whole damping
+  // force, the sum over the faces it presses, so that a corner's forces
+  // are each booked over two halves like a single face's.
+  double work = 0.5 * t.v_n * dot3(fd, n) * s.dt;
+  if (further) {
+    for (int c = 0; c < 3; ++c) stored[c] += fd[c];
+  } else {
+    work += 0.5 * dot3(t.v_rel, stored) * s.dt;
+    std::copy_n(fd, 3, stored);
+  }
   for (int c = 0; c < 3; ++c) sums.force[c] += static_cast<float>(f[c]);
   sums.elastic += static_cast<float>(0.5 * k * t.gap * t.gap);
-  sums.damping += static_cast<float>(t.v_n * 0.5 * (dot3(fd, n) + old_n) * s.dt);
+  sums.damping += static_cast<float>(work);
   for (int c = 0; c < 3; ++c) sa[ip_sph_force + 4 * int64_t{i - 1} + c] -= static_cast<float>(f[c]);
   if (-t.gap > sums.deepest) {
     sums.deepest = -t.gap;
@@ -140,12 +154,15 @@ SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycl
   } else {
     st.time_scale = std::max(s.dt, time_scale);
   }
-  SphFaceTest t;
+  SphFaceTest t, further[sph_most_contact_faces - 1];
   for (int32_t i = 1; i <= n_sph_particles; ++i) {
     if (ia[ip_sph_fail + i - 1] != 0) continue;
     int32_t tested = 0;
-    if (sph_contact_search_particle(s, i, t, tested))
-      sph_contact_force_stage(s, st, t, sums, fluid_step, fluid_step ? node_sums : nullptr);
+    if (!sph_contact_search_particle(s, i, t, tested)) continue;
+    sph_contact_force_stage(s, st, t, sums, fluid_step, fluid_step ? node_sums : nullptr);
+    const int32_t more = sph_contact_more_faces(s, i, t, further);
+    for (int32_t k = 0; k < more; ++k)
+      sph_contact_force_stage(s, st, further[k], sums, fluid_step, fluid_step ? node_sums : nullptr, true);
   }
   if (!fluid_step) {
     // Between fluid steps the structure carries the last fluid step's

@@ -32,8 +32,16 @@ struct SphContactStiffness {
 // to the particle's ip_sph_force, the shares N_k F to ip_node_force (and
 // N_k F dt to ip_node_pforce) unless nodes is false, and the shares to
 // node_sums (three per node, single precision) when given.
+// Near a face's edge the push follows the interpolated nodal normal only
+// where it stands within this cosine (about 25 degrees) of the face normal.
+inline constexpr double sph_smooth_edge_cosine = 0.9;
+
+// A further face of the same particle (`further`, a corner's second or
+// third face) leaves the particle's stored damping force, which belongs to
+// its first face, alone, and books its damping work over the step from the
+// force of this step.
 void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& k, SphFaceTest& t,
-                             SphContactStep& sums, bool nodes, float* node_sums);
+                             SphContactStep& sums, bool nodes, float* node_sums, bool further = false);
 
 // The contact of every particle with the structure for the step: search,
 // forces, the run's contact energy totals and, when the history output is

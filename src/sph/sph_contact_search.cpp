@@ -441,6 +441,38 @@ void attach(SphFaceTest& t, int32_t f) {
   t.contact = true;
 }
 
+// The bucket cells within the global margin of x, clamped to the grid:
+// first and last per axis. Returns the smallest distance from x to the
+// six planes bounding the unclamped block (the particle's safe distance).
+double particle_cells(const SphSearchStep& s, const double x[3], int32_t first[3], int32_t last[3]) {
+  const double* lo = s.grid.box;
+  double safe = 1e30;
+  for (int c = 0; c < 3; ++c) {
+    const int32_t f0 = static_cast<int32_t>(std::floor((x[c] - s.s0 - lo[c]) / s.grid.cells[c])) + 1;
+    const int32_t l0 = static_cast<int32_t>(std::floor((x[c] + s.s0 - lo[c]) / s.grid.cells[c])) + 1;
+    safe = std::min({safe, x[c] - (lo[c] + (f0 - 1) * s.grid.cells[c]), lo[c] + l0 * s.grid.cells[c] - x[c]});
+    first[c] = std::max(f0, 1);
+    last[c] = std::min(l0, s.grid.counts[c]);
+  }
+  return safe;
+}
+
+// Visits the contact faces listed in the cells from first to last (x
+// outermost, z innermost; in each cell in list order) until visit(k), k
+// the contact-face number, returns true. Returns whether it stopped so.
+template <typename Visit>
+bool visit_listed_faces(const SphSearchStep& s, const int32_t first[3], const int32_t last[3], Visit visit) {
+  const int32_t nx = s.grid.counts[0], ny = s.grid.counts[1];
+  for (int32_t ix = first[0]; ix <= last[0]; ++ix)
+    for (int32_t iy = first[1]; iy <= last[1]; ++iy)
+      for (int32_t iz = first[2]; iz <= last[2]; ++iz) {
+        const int32_t cell = ix + nx * (iy - 1) + nx * ny * (iz - 1);
+        for (int32_t e = ia[ip_sph_cont_ptr_buk + cell - 1]; e < ia[ip_sph_cont_ptr_buk + cell]; ++e)
+          if (visit(ia[ip_sph_cont_buk + e - 1])) return true;
+      }
+  return false;
+}
+
 }  // namespace
 
 void sph_contact_prepare_step(SphSearchStep& s) {
@@ -518,49 +550,80 @@ bool sph_contact_search_particle(const SphSearchStep& s, int32_t i, SphFaceTest&
   double safe = outside;
   if (outside <= 0.0) {
     int32_t first[3], last[3];
-    safe = 1e30;
-    for (int c = 0; c < 3; ++c) {
-      const int32_t f0 = static_cast<int32_t>(std::floor((t.x[c] - s.s0 - lo[c]) / s.grid.cells[c])) + 1;
-      const int32_t l0 = static_cast<int32_t>(std::floor((t.x[c] + s.s0 - lo[c]) / s.grid.cells[c])) + 1;
-      safe = std::min({safe, t.x[c] - (lo[c] + (f0 - 1) * s.grid.cells[c]), lo[c] + l0 * s.grid.cells[c] - t.x[c]});
-      first[c] = std::max(f0, 1);
-      last[c] = std::min(l0, s.grid.counts[c]);
-    }
-    const int32_t nx = s.grid.counts[0], ny = s.grid.counts[1];
-    for (int32_t ix = first[0]; ix <= last[0]; ++ix)
-      for (int32_t iy = first[1]; iy <= last[1]; ++iy)
-        for (int32_t iz = first[2]; iz <= last[2]; ++iz) {
-          const int32_t cell = ix + nx * (iy - 1) + nx * ny * (iz - 1);
-          for (int32_t e = ia[ip_sph_cont_ptr_buk + cell - 1]; e < ia[ip_sph_cont_ptr_buk + cell]; ++e) {
-            const int32_t k = ia[ip_sph_cont_buk + e - 1];
-            const int32_t f = ia[ip_sph_cont_face + k - 1];
-            if (ia[ip_sph_cont_cflg + k - 1] == i || ia[ip_face_ext + f - 1] == 0) continue;
-            ia[ip_sph_cont_cflg + k - 1] = i;
-            double search = search_distance(s, f, vi);
-            bool add_depth = lost == 0 ? false : true;
-            if (lost != 0) {
-              const double c = dot3(ra + ip_face_norm + 3 * int64_t{lost - 1}, ra + ip_face_norm + 3 * int64_t{f - 1});
-              if (c <= -0.9) {
-                search = static_cast<double>(1.1f) * s.dt * (ra[ip_face_vmax + f - 1] + vi);
-                add_depth = false;
-              } else {
-                const double a = std::acos(std::clamp(c, -0.8, 0.8));
-                double extra = 0.006 * ra[ip_face_size + lost - 1];
-                if (a < 1.5708) extra *= std::abs(std::sin(a));
-                search += extra;
-              }
-            }
-            t.face = f;
-            t.reversed = ia[ip_face_ext + f - 1] == -1;
-            t.search = search;
-            t.add_depth = add_depth;
-            ++tested;
-            sph_contact_face_test(t, nearest);
-            if (t.contact) return true;
-          }
+    safe = particle_cells(s, t.x, first, last);
+    const bool touched = visit_listed_faces(s, first, last, [&](int32_t k) {
+      const int32_t f = ia[ip_sph_cont_face + k - 1];
+      if (ia[ip_sph_cont_cflg + k - 1] == i || ia[ip_face_ext + f - 1] == 0) return false;
+      ia[ip_sph_cont_cflg + k - 1] = i;
+      double search = search_distance(s, f, vi);
+      bool add_depth = lost == 0 ? false : true;
+      if (lost != 0) {
+        const double c = dot3(ra + ip_face_norm + 3 * int64_t{lost - 1}, ra + ip_face_norm + 3 * int64_t{f - 1});
+        if (c <= -0.9) {
+          search = static_cast<double>(1.1f) * s.dt * (ra[ip_face_vmax + f - 1] + vi);
+          add_depth = false;
+        } else {
+          const double a = std::acos(std::clamp(c, -0.8, 0.8));
+          double extra = 0.006 * ra[ip_face_size + lost - 1];
+          if (a < 1.5708) extra *= std::abs(std::sin(a));
+          search += extra;
         }
+      }
+      t.face = f;
+      t.reversed = ia[ip_face_ext + f - 1] == -1;
+      t.search = search;
+      t.add_depth = add_depth;
+      ++tested;
+      sph_contact_face_test(t, nearest);
+      return t.contact;
+    });
+    if (touched) return true;
   }
   travel = static_cast<float>(std::min(safe, nearest) - 1.5 * s.dt * (vi + s.vn));
   clear_contact(i);
   return false;
+}
+
+int32_t sph_contact_more_faces(const SphSearchStep& s, int32_t i, const SphFaceTest& first,
+                               SphFaceTest more[sph_most_contact_faces - 1]) {
+  if (s.tied || !first.contact) return 0;
+  for (int c = 0; c < 3; ++c)
+    if (first.x[c] < s.grid.box[c] || first.x[c] > s.grid.box[3 + c]) return 0;
+  int32_t first_cell[3], last_cell[3];
+  particle_cells(s, first.x, first_cell, last_cell);
+  // The face tests write the particle's stored face and depth: first's are
+  // kept.
+  const int32_t stored = ia[ip_sph_cont_cflg2 + i - 1];
+  const float depth = sa[ip_sph_cont_eta + i - 1];
+  const double vi = particle_speed(i);
+  const double* normals[sph_most_contact_faces] = {first.projection.normal};
+  int32_t found = 0;
+  double nearest = 1e10;
+  visit_listed_faces(s, first_cell, last_cell, [&](int32_t k) {
+    const int32_t f = ia[ip_sph_cont_face + k - 1];
+    if (f == first.face || ia[ip_face_ext + f - 1] == 0) return false;
+    for (int32_t j = 0; j < found; ++j)
+      if (more[j].face == f) return false;
+    SphFaceTest& t = more[found];
+    start_test(t, i);
+    t.face = f;
+    t.reversed = ia[ip_face_ext + f - 1] == -1;
+    t.search = search_distance(s, f, vi);
+    t.add_depth = true;
+    sph_contact_face_test(t, nearest);
+    sa[ip_sph_cont_eta + i - 1] = depth;
+    if (!t.contact) return false;
+    bool apart = true;
+    for (int32_t j = 0; j <= found; ++j) {
+      const double c = dot3(normals[j], t.projection.normal);
+      apart = apart && c < sph_apart_faces_cosine && c > -0.9;
+    }
+    if (!apart) return false;
+    normals[found + 1] = t.projection.normal;
+    ++found;
+    return found == sph_most_contact_faces - 1;
+  });
+  ia[ip_sph_cont_cflg2 + i - 1] = stored;
+  sa[ip_sph_cont_eta + i - 1] = depth;
+  return found;
 }

@@ -132,3 +132,22 @@ void sph_contact_prepare_step(SphSearchStep& s);
 // sets the free-travel distance to 0. Counts the faces tested in tested.
 bool sph_contact_search_particle(const SphSearchStep& s, int32_t i, SphFaceTest& t,
                                  int32_t& tested);
+
+// Faces at most this many a particle presses at once (a corner of three).
+inline constexpr int32_t sph_most_contact_faces = 3;
+// Normals of two faces a particle presses at once differ by more than 60
+// degrees: faces nearer in direction (a flat or gently curved surface cut
+// into faces) act through one of them only.
+inline constexpr double sph_apart_faces_cosine = 0.5;
+
+// After particle i's contact `first` (sliding mode): the other faces near
+// it that it penetrates too and whose normals stand apart from first's and
+// from each other's (more than 60 degrees, not facing it: a corner or an
+// edge of the structure), at most sph_most_contact_faces - 1 of them, into
+// more[]; returns their count. Each is searched as a re-tested face (its
+// search distance and the particle's stored depth). Without them a
+// particle in a corner is held by one face while it sinks, unresisted,
+// into the other, which later throws it out with energy no force put in.
+// The particle's stored face and depth stay those of first.
+int32_t sph_contact_more_faces(const SphSearchStep& s, int32_t i, const SphFaceTest& first,
+                               SphFaceTest more[sph_most_contact_faces - 1]);

@@ -5,8 +5,9 @@
 // computed apart does, and never ahead of Ritter's dry-bed front. Each
 // check also runs once with its cause removed and must fail there, and a
 // second seed passes too. The *SPH_FLUID twins of both decks run on the
-// emulated device in tanks of held elements; the checks they miss in this
-// build are registered and disabled, with the measured figures.
+// emulated device in tanks of held elements (the dam break's floor also
+// the module's symmetry plane); the checks they miss in this build are
+// registered and disabled, with the measured figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,11 +197,16 @@ std::string without_the_tank(const std::string& text) {
   return kestova_run::replaced_once(text, "    6, 2, 1, 0.0, 2, 0.0, 0\n", "    0, 0, 1, 0.0, 2, 0.0, 0\n");
 }
 
-// Every particle of the module's column in use (no ghosts here: the
-// result's list of failed and ghost particles is empty).
+// Mirror particles of the dam-break twin: those of the column's particles
+// that start within four smoothing lengths of its floor, the symmetry
+// plane z = 0 (the five lowest layers of 30).
+constexpr size_t column_mirrors = 150;
+
+// Every particle of the module's column in use, and none of its mirrors
+// (the result lists the mirrors with the failed particles).
 std::string keeps_the_column(const ParticleState& s) {
   const size_t used = static_cast<size_t>(std::count(s.in_use.begin(), s.in_use.end(), true));
-  if (s.in_use.size() != column_particles || used != column_particles)
+  if (s.in_use.size() != column_particles + column_mirrors || used != column_particles)
     return std::to_string(used) + " of " + std::to_string(s.in_use.size()) + " particles in use";
   return "";
 }
@@ -212,6 +218,37 @@ std::string collapses_past(const std::vector<ParticleState>& states, double reac
     if (scaled_time(s.time) <= 2.5) last = front(s);
   if (last > reach * column_width) return "";
   return "front " + std::to_string(last) + " m at T = 2.5";
+}
+
+// The tank's figures at its last state: each layer's mean pressure
+// against rho g (H - z) in units of rho g H, and the particles faster than
+// 0.01 sqrt(g H) with the fastest.
+void print_rest_figures(const ParticleState& s) {
+  const int layers = static_cast<int>(std::lround(tank_depth / tank_spacing));
+  std::vector<double> sum_p(layers, 0.0), sum_z(layers, 0.0), count(layers, 0.0);
+  for (size_t i = 0; i < s.count(); ++i) {
+    const int layer = std::clamp(static_cast<int>(s.x[3 * i + 2] / tank_spacing), 0, layers - 1);
+    sum_p[layer] += s.p[i];
+    sum_z[layer] += s.x[3 * i + 2];
+    count[layer] += 1.0;
+  }
+  const double unit = rho * g * tank_depth;
+  for (int k = 0; k < layers; ++k)
+    if (count[k] > 0.0)
+      std::printf("tank twin: layer at z = %.4f m: mean pressure %+.3f rho g H off rho g (H - z)\n",
+                  sum_z[k] / count[k], (sum_p[k] / count[k] - rho * g * (tank_depth - sum_z[k] / count[k])) / unit);
+  const double limit = 0.01 * std::sqrt(g * tank_depth);
+  double fastest = 0.0;
+  size_t which = 0;
+  int over = 0;
+  for (size_t i = 0; i < s.count(); ++i) {
+    const double speed = std::hypot(s.v[3 * i], s.v[3 * i + 1], s.v[3 * i + 2]);
+    if (speed > fastest) fastest = speed, which = i;
+    if (speed > limit) ++over;
+  }
+  std::printf("tank twin: %d of %zu particles faster than %.4f m/s, the fastest at %.4f m/s (particle %zu at %.4f, "
+              "%.4f, %.4f m)\n",
+              over, s.count(), limit, fastest, which + 1, s.x[3 * which], s.x[3 * which + 1], s.x[3 * which + 2]);
 }
 
 TEST_F(SphFluidTwinRun, TheTankTwinMakesTheSameWater) {
@@ -226,10 +263,13 @@ TEST_F(SphFluidTwinRun, TheTankTwinMakesTheSameWater) {
 TEST_F(SphFluidTwinRun, TheDamBreakTwinMakesTheSameWater) {
   const auto v = checked("dam_break_sph_fluid.k");
   ASSERT_FALSE(v.empty()) << read(folder_ / "kestova.info");
-  EXPECT_EQ(v.at("number of particles created"), static_cast<double>(column_particles));
-  EXPECT_EQ(v.at("number of ghosts particles"), 0.0);
+  EXPECT_EQ(v.at("number of particles created"), static_cast<double>(column_particles + column_mirrors));
+  EXPECT_EQ(v.at("number of ghosts particles"), static_cast<double>(column_mirrors));
+  // The total counts the mirrors, each with its particle's mass: the
+  // column's mass and up to a quarter more.
   const double mass = rho * column_width * 0.03 * 2.0 * column_width;
-  EXPECT_NEAR(v.at("total mass"), mass, 1e-3 * mass);
+  EXPECT_GT(v.at("total mass"), 1.1 * mass);
+  EXPECT_LT(v.at("total mass"), 1.25 * mass * (1.0 + 1e-3));
   EXPECT_NEAR(v.at("maximum smoothing length"), 1.3 * column_spacing, 1e-6);
 }
 
@@ -261,20 +301,26 @@ TEST_F(SphFluidTwinRun, TheTankTwinKeepsItsWater) {
   EXPECT_NE(keeps_every_particle(without.back()), "");
 }
 
-// The rest checks of the tank deck, not met by the twin in this build. At
-// 0.62 s the layers' mean pressures stand 0.3 to 1.4 rho g H off rho g
-// (H - z) (floor layer 2750 Pa for 1130) and particles still move at up
-// to 0.1 m/s (0.011 allowed). The tank's penalty walls hold the outer
-// particles at their centres with no particle beyond, so their kernels
-// are cut in half: a particle against one wall reads about twice the
-// hydrostatic pressure, one in a corner three to five times, the inner
-// ones 0.6 times; with six by three particles across, 14 of the 18 of a
-// layer touch a wall. The walls also feed the water energy: energy.out's
-// balance grows by 8 mJ over the run (gravity's work about 2 mJ). Kept
-// registered, not run; without gravity the pressure check fails too.
+// The rest checks of the tank deck, not met by the twin in this build
+// (the figures are printed). At 0.62 s the layers' mean pressures stand
+// -0.01 to +0.99 rho g H off rho g (H - z) (the floor layer worst, 2285 Pa
+// for 1125; before the contact's corner and edge mends 0.03 to 1.38), and
+// 190 of the 216 particles move faster than 0.01 sqrt(g H): most below
+// 0.1 m/s, the one in the corner of floor and two walls rattling between
+// its three faces at up to 1.6 m/s (a particle at a three-face corner
+// changes face from step to step). The tank's walls hold the outer
+// particles with no particle beyond, so their kernels are cut short: the
+// tank is only three particles thick, and every particle's kernel reaches
+// past a side wall. The module's one symmetry plane cannot mirror them all
+// (with the floor as the plane the floor layer reads 2596 Pa; the
+// renormalized formulation 4 leaves it at 1954 Pa). Every particle stays
+// in the tank. energy.out's balance still grows, by 2.9 mJ over the run
+// (8 mJ before the mends; gravity's work about 1.3 mJ). Kept registered,
+// not run; without gravity the pressure check fails too.
 TEST_F(SphFluidTwinRun, DISABLED_TheTankTwinSettlesAtRest) {
   const auto states = run_twin(twin("water_tank_sph_fluid.k"), "tank");
   ASSERT_FALSE(states.empty());
+  print_rest_figures(states.back());
   EXPECT_EQ(holds_hydrostatic_pressure(states.back()), "");
   EXPECT_EQ(is_at_rest(states.back()), "");
   EXPECT_EQ(keeps_every_particle(states.back()), "");
@@ -327,16 +373,12 @@ TEST_F(SphFluidTwinRun, TheDamBreakTwinChecksFailWithoutTheirCause) {
 
 // The front within 5 % of the frictionless collapse on the same lattice
 // (Z10 of dam_break_inviscid_front.txt) for 1 <= T <= 2.5, never more than
-// one spacing ahead of Ritter's front. Not met in this build: the twin's
-// front runs 7 to 8.3 % behind the collapse (1.42 for 1.52 at T = 1.05,
-// 3.00 for 3.25 at T = 2.45), as the tank's penalty floor, with no
-// particle beyond it, leaves the floor layer's kernels cut in half. With
-// the module's symmetry plane as the floor (its mirror particles complete
-// those kernels) and the elements as the walls only, the front follows
-// the collapse within 0.7 %, but particles sink through the plane (a
-// particle's own mirror pushes it back the less the nearer it comes) and
-// leave the domain (82 of 600 by 0.2 s). Kept registered, not run.
-TEST_F(SphFluidTwinRun, DISABLED_TheDamBreakTwinFollowsMartinAndMoyce) {
+// one spacing ahead of Ritter's front. The floor is the module's symmetry
+// plane as well as the tank's: the mirror particles below it complete the
+// floor layer's kernels (with the held floor alone the front kept 7 to
+// 8.3 % behind the collapse), and the held floor keeps the particles off
+// the plane, where a particle's own mirror would let it sink.
+TEST_F(SphFluidTwinRun, TheDamBreakTwinFollowsMartinAndMoyce) {
   const auto states = run_twin(twin("dam_break_sph_fluid.k"), "dam");
   EXPECT_EQ(front_within(states, inviscid_collapse(), 0.05), "");
   EXPECT_EQ(front_behind_ritter(states), "");
@@ -344,9 +386,11 @@ TEST_F(SphFluidTwinRun, DISABLED_TheDamBreakTwinFollowsMartinAndMoyce) {
 
 // Martin and Moyce's data within 15 %: free-slip walls cannot slow the
 // front as the experiment's gate and floor did (see
-// DamBreakRun.DISABLED_TheSurgeFrontFollowsMartinAndMoyce). Kept
-// registered, not run; the error is printed by the test above (6.6 % in
-// this build, the twin's front lagging the frictionless collapse).
+// DamBreakRun.DISABLED_TheSurgeFrontFollowsMartinAndMoyce: 12 to 16 %
+// ahead on this lattice, 15 to 21 % converged). Kept registered, not run,
+// as on the host; the error is printed by
+// TheDamBreakTwinStaysBehindRittersFront (11.9 % at most in this build,
+// the twin's front within 4.0 % of the frictionless collapse).
 TEST_F(SphFluidTwinRun, DISABLED_TheDamBreakTwinFrontIsWithinFifteenPercentOfMartinAndMoyce) {
   const auto states = run_twin(twin("dam_break_sph_fluid.k"), "dam");
   EXPECT_EQ(front_follows_the_data(states, martin_moyce()), "");

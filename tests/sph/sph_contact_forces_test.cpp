@@ -5,6 +5,7 @@
 // books, and the row of "sph_contact.out".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -181,6 +182,134 @@ TEST_F(SphContactForces, RowOfTheContactFile) {
   EXPECT_EQ(sph_contact_row(1.25, s),
             "   0.1250E+01         1   0.1000E+01  -0.2500E+01   0.0000E+00   0.1250E+00   0.0000E+00   0.1000E-01"
             "         7");
+}
+
+
+// A tank's inner edge: a floor (z = 0, facing +z) and a wall (x = 0,
+// facing +x) meeting along the y axis, their edge nodes carrying the
+// diagonal nodal normal the model gives a node of two such faces; one
+// particle of mass 1 (nodes of mass 1: k = 0.1 x 0.5 / dt^2 = 500).
+class SphContactTankEdge : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    const double r = 1.0 / std::sqrt(2.0);
+    n_nodes = 6;
+    n_faces = 2;
+    put_r("ip_node_coord", {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1});
+    put_r("ip_node_norm", {r, 0, r, r, 0, r, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0});
+    put_r("ip_node_velo", std::vector<double>(18, 0.0));
+    put_r("ip_node_force", std::vector<double>(18, 0.0));
+    put_r("ip_node_pforce", std::vector<double>(18, 0.0));
+    put_r("ip_node_mass", std::vector<double>(6, 1.0));
+    put_i("ip_node_type2", std::vector<int32_t>(6, 1));
+    put_i("ip_node_ext", std::vector<int32_t>(6, 1));
+    put_i("ip_node_free", std::vector<int32_t>(6, 0));
+    put_i("ip_icon1", {1, 2, 3, 4, 5, 6, 7});
+    put_i("ip_icon2", {1, 2, 3, 4, 5, 6});
+    put_r("ip_rcon2", std::vector<double>(6, 1.0));
+    put_i("ip_face_1", {1, 3, 4, 2, 2, 2, 1, 2, 6, 5, 2, 2});
+    put_i("ip_face_4", {1, 1, 1});
+    put_i("ip_face_5", {0});
+    put_i("ip_face_ext", {1, 1});
+    put_r("ip_face_norm", {0, 0, 1, 1, 0, 0});
+    put_r("ip_face_size", {1.0, 1.0});
+    put_r("ip_face_vmax", {0.0, 0.0});
+    std::vector<int32_t> idata(50, 0);
+    idata[1] = 6;
+    idata[2] = 2;
+    put_i("ip_sph_idata", idata);
+    put_i("ip_sph_cont_node", {1, 2, 3, 4, 5, 6});
+    put_i("ip_sph_cont_face", {1, 2});
+    put_i("ip_sph_cont_cflg", {0, 0});
+    put_i("ip_sph_cont_ptr_buk", std::vector<int32_t>(3, 0));
+    put_i("ip_sph_cont_buk", std::vector<int32_t>(160, 0));
+    put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(12, 0));
+    put_s("ip_sph_coord", {0.0f, 0.0f, 0.0f, 2.0f});
+    put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
+    put_s("ip_sph_force", {0.0f, 0.0f, 0.0f, 0.0f});
+    put_i("ip_sph_fail", {0});
+    put_i("ip_sph_cont_cflg2", {0});
+    put_s("ip_sph_cont_eta", {0.0f});
+    put_s("ip_sph_cont_tsearch", {0.0f});
+    put_s("ip_sph_cont_xi", {0.0f, 0.0f});
+    put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
+    put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
+    put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
+    put_s("ip_sph_scyc_force", std::vector<float>(18, 0.0f));
+    n_sph_particles = 1;
+    step_clock.step = 0.01;
+  }
+  void TearDown() override {
+    n_sph_particles = 0;
+    step_clock.step = 1e-20;
+    ModelTest::TearDown();
+  }
+  // One contact step of the particle (smoothing length 2) at (x, 0.5, z):
+  // the force on it.
+  static std::vector<double> push(float x, float z) {
+    const float at[4] = {x, 0.5f, z, 2.0f};
+    for (int c = 0; c < 4; ++c) {
+      sa[ip_sph_coord + c] = at[c];
+      sa[ip_sph_force + c] = 0.0f;
+    }
+    sa[ip_sph_cont_eta] = sa[ip_sph_cont_tsearch] = 0.0f;
+    ia[ip_sph_cont_cflg2] = 0;
+    sph_structure_contact(nullptr);
+    return {sa[ip_sph_force], sa[ip_sph_force + 1], sa[ip_sph_force + 2]};
+  }
+};
+
+// In the corner the particle is pushed out of both faces, each along its
+// own normal by k times its own depth; against the wall alone, near the
+// edge, it is pushed straight off the wall. Before, the corner particle was
+// held by one face only (sinking unresisted into the other, which later
+// threw it out), and near the edge the push followed the diagonal nodal
+// normal: the wall lifted the particle by k times its depth in the wall,
+// a force field whose work round a closed path is not zero.
+TEST_F(SphContactTankEdge, EachFacePushesAlongItsOwnNormal) {
+  struct Case {
+    const char* why;
+    float x, z;
+    double fx, fz;
+  };
+  const std::vector<Case> cases = {
+      {"in the corner, as deep in both", -0.01f, -0.01f, 5.0, 5.0},
+      {"in the corner, nearer the floor's side of its diagonal", -0.004f, -0.012f, 0.0, 6.0},
+      {"against the wall just above the floor", -0.01f, 0.002f, 5.0, 0.0},
+      {"on the floor just off the wall", 0.002f, -0.01f, 0.0, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<double> f = push(c.x, c.z);
+    EXPECT_NEAR(f[0], c.fx, 0.02 * 5.0);
+    EXPECT_NEAR(f[1], 0.0, 1e-6);
+    EXPECT_NEAR(f[2], c.fz, 0.02 * 5.0);
+  }
+}
+
+// Round a closed path through the corner and along both faces the
+// contact does no work: what it stores going in it gives back coming out.
+TEST_F(SphContactTankEdge, TheContactDoesNoWorkRoundAClosedPath) {
+  const double corners[5][2] = {{-0.012, 0.004}, {-0.002, 0.004}, {-0.002, -0.012}, {-0.012, -0.012}, {-0.012, 0.004}};
+  double work = 0.0, largest = 0.0;
+  constexpr int pieces = 400;
+  for (int side = 0; side < 4; ++side) {
+    const double* a = corners[side];
+    const double* b = corners[side + 1];
+    for (int k = 0; k < pieces; ++k) {
+      const double s = (k + 0.5) / pieces;
+      const std::vector<double> f = push(static_cast<float>(a[0] + s * (b[0] - a[0])),
+                                         static_cast<float>(a[1] + s * (b[1] - a[1])));
+      work += (f[0] * (b[0] - a[0]) + f[2] * (b[1] - a[1])) / pieces;
+      largest = std::max(largest, std::hypot(f[0], f[2]));
+    }
+  }
+  ASSERT_GT(largest, 5.0);
+  // Against the largest force times the path: the discrete steps of the
+  // path across the corner's diagonal, where both faces push (the push
+  // along the nodal normals gained 0.02 J a round, 3 % of it).
+  EXPECT_NEAR(work, 0.0, 4e-3 * largest * 0.052);
 }
 
 }  // namespace

@@ -20,6 +20,14 @@
 # water and as stiff, so its wave speed is the water's (its step, 5 mm /
 # c, does not bound the SPH step) and each of its nodes outweighs a
 # particle (the penalty takes the pair's reduced mass).
+# The floor is also the module's symmetry plane z = 0: each particle that
+# starts within four smoothing lengths of it has a mirror particle below
+# it (150 of them), so the floor layer's kernels are whole, as over a
+# floor with water beyond it. With the held floor alone those kernels were
+# cut in half and the front kept 7 to 8 % behind the frictionless
+# collapse. The held floor stays: a particle's own mirror pushes it back
+# the less the nearer it comes, and the penalty keeps the particles from
+# sinking to the plane.
 *UNIT_SYSTEM
 SI
 *PART
@@ -2998,6 +3006,9 @@ SI
     2, 0
     0.0, 0.0, 0.0, 0.6, 0.03, 0.25, 0.0, 0.0
     0.0
+*BC_SYMMETRY
+# type 3: the plane z = 0
+    3, 0, 0, 0, 0.0
 *SPH_FLUID
 # contact type, id, formulation, speed limit, domain, contact time scale, mode
     6, 2, 1, 0.0, 2, 0.0, 0
