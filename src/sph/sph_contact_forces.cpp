@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "database/model_counts.h"
-#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "maths/face_shape.h"
 #include "maths/vector_routines.h"
@@ -97,13 +96,12 @@ void sph_contact_force_stage(const SphSearchStep& s, const SphContactStiffness& 
     sums.deepest = -t.gap;
     sums.deepest_particle = i;
   }
-  const bool pforce = db_segment_room("ip_node_pforce", db_kind_r) >= 3 * int64_t{n_nodes};
   for (int32_t j = 0; j < t.count; ++j) {
     const int64_t at = 3 * int64_t{t.nodes[j] - 1};
     const double N = t.projection.shape[j];
     for (int c = 0; c < 3; ++c) {
       if (nodes) {
-        if (pforce) ra[ip_node_pforce + at + c] += N * f[c] * s.dt;
+        if (s.node_pforce) ra[ip_node_pforce + at + c] += N * f[c] * s.dt;
         ra[ip_node_force + at + c] += N * f[c];
       }
       if (node_sums != nullptr) node_sums[at + c] += static_cast<float>(N * f[c]);
@@ -167,10 +165,9 @@ SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycl
   if (!fluid_step) {
     // Between fluid steps the structure carries the last fluid step's
     // nodal contact forces.
-    const bool pforce = db_segment_room("ip_node_pforce", db_kind_r) >= 3 * int64_t{n_nodes};
     for (int64_t j = 0; j < 3 * int64_t{n_nodes}; ++j) {
       ra[ip_node_force + j] += node_sums[j];
-      if (pforce) ra[ip_node_pforce + j] += node_sums[j] * s.dt;
+      if (s.node_pforce) ra[ip_node_pforce + j] += node_sums[j] * s.dt;
     }
   }
   for (int c = 0; c < 3; ++c) sa[ip_sph_cont_data + c] = sums.force[c];

@@ -5,6 +5,8 @@
 
 #include "contact/legacy_node_face_check.h"
 #include "contact/node_bucket_grid.h"
+#include "database/model_counts.h"
+#include "database/segment_room.h"
 #include "database/work_arrays.h"
 #include "maths/face_shape.h"
 #include "maths/tensor_algebra.h"
@@ -484,6 +486,7 @@ void sph_contact_prepare_step(SphSearchStep& s) {
   const int32_t nodes = ia[ip_sph_idata + sph_idata_contact_node_count - 1];
   s.tied = ia[ip_sph_idata + sph_idata_contact_mode - 1] == 1;
   std::fill_n(ia + ip_sph_cont_cflg, s.faces, 0);
+  s.node_pforce = db_segment_room("ip_node_pforce", db_kind_r) >= 3 * int64_t{n_nodes};
   s.dt = time_step;
   s.h = sa[ip_sph_coord + 3];
   s.vp = s.vn = 0.0;

@@ -116,6 +116,7 @@ struct SphSearchStep {
   double vp = 0.0;            // largest particle speed
   double vn = 0.0;            // largest speed of an exterior, non-free contact node
   double s0 = 0.0;            // global search margin
+  bool node_pforce = false;   // the model keeps the nodes' particle loads (ip_node_pforce)
   SphBucketGrid grid;
 };
 

@@ -79,6 +79,7 @@ TEST_F(SphContactForces, QuadraticFaceForceBalancesNodeByNode) {
   // Corner 1 of the nine-node face at (0.5, -0.2): 0.25 xi (xi - 1) eta (eta - 1) < 0.
   EXPECT_NEAR(t.projection.shape[0], 0.25 * 0.5 * -0.5 * -0.2 * -1.2, 1e-4);
   SphSearchStep s;
+  s.node_pforce = true;  // the fixture keeps the nodes' particle loads
   s.dt = 1e-3;
   SphContactStiffness st;
   st.time_scale = 0.01;
@@ -140,6 +141,7 @@ TEST_F(SphContactForces, TiedParticleIsPulledBackToItsAttachmentPoint) {
   t.x[1] = 0.25;
   t.x[2] = 0.3;
   SphSearchStep s;
+  s.node_pforce = true;  // the fixture keeps the nodes' particle loads
   s.dt = 1e-3;
   s.tied = true;
   SphContactStiffness st;
