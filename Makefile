@@ -249,8 +249,9 @@ bench-dam-break: build
 
 # The soil benchmark, part of make bench: 2 x 10^4 dry soil grains thrown
 # at a plate (grain springs and the soil's contact with the plate),
-# particle-steps (grain-steps) per second on 1, 2, 4 and all threads; then
-# a charge buried in sand, 2 x 10^4 particles of sand, products and air.
+# particle-steps (grain-steps) per second on 1, 2, 4 and all threads, the
+# median of five interleaved rounds; then a charge buried in sand, 2 x 10^4
+# particles of sand, products and air.
 .PHONY: bench-soil
 bench: bench-soil
 bench-soil: build
@@ -259,11 +260,12 @@ bench-soil: build
 
 # The detonation benchmark, part of make bench: a TNT sphere lit in a closed
 # box of air, 2 x 10^5 and 10^6 particles; particle-steps per second of the
-# particle timers on 1, 2, 4 and all threads, and the drift of the energy.
+# particle timers on 1, 2, 4 and all threads (at 2 x 10^5 the median of
+# three interleaved rounds), and the drift of the energy.
 .PHONY: bench-detonation
 bench: bench-detonation
 bench-detonation: build
-	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 200000 1e-5
+	BENCH_ROUNDS=$${BENCH_ROUNDS:-3} tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 200000 1e-5
 	tools/bench-detonation $(BUILD)/kestova $(BENCH_FOLDER)/detonation 1000000 2e-6
 
 # The particle step on one emulated device, part of make bench: boxes of
@@ -305,16 +307,17 @@ bench-plate-impulse-device: build
 # bench: both paths on the seeds of the deck above (BENCH_PLATE_SEEDS), each
 # ratio in [0.6, 1.5] and the paths' ratios within 5 %; the elapsed time of
 # the whole. Each seed is four runs (the blast and its still air on each
-# path, one after the other); a device run takes some 75 minutes on an
-# idle machine, a host run some 10, the two seeds some 6 hours
-# (docs/host-device-agreement.md). BENCH_PLATE_COUNT runs it at
-# another count.
+# path), and every run of every seed starts at once, on one thread each
+# unless OMP_NUM_THREADS says otherwise: a device run takes some 75 minutes
+# of one core, a host run some 10 (docs/host-device-agreement.md).
+# BENCH_PLATE_COUNT runs it at another count.
 BENCH_PLATE_SEEDS ?= 1,2
 BENCH_PLATE_COUNT ?= 640000
 .PHONY: bench-plate-impulse-device-640000
 bench: bench-plate-impulse-device-640000
 bench-plate-impulse-device-640000: build
-	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} KESTOVA_PLATE_COUNT=$(BENCH_PLATE_COUNT) KESTOVA_PLATE_SEEDS=$(BENCH_PLATE_SEEDS) \
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} OMP_NUM_THREADS=$${OMP_NUM_THREADS:-1} \
+	  KESTOVA_PLATE_COUNT=$(BENCH_PLATE_COUNT) KESTOVA_PLATE_SEEDS=$(BENCH_PLATE_SEEDS) \
 	  /usr/bin/time -f "bench: plate impulse, $(BENCH_PLATE_COUNT) particles on both paths, seeds $(BENCH_PLATE_SEEDS): %e s elapsed" \
 	  $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
 	  --gtest_filter='PlateImpulseRun.DISABLED_OnTheDeviceThePlateTakesTheHostsImpulse'

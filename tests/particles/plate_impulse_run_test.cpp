@@ -128,7 +128,6 @@ class PlateImpulseRun : public PassiveKestovaRun {
   // (*GPU switch 3).
   PlateRun run_plate(const PlateDeck& d, const std::string& text, const std::string& name, double scale = 1.0,
                      const std::string& still_name = "", bool device = false) {
-    PlateRun p;
     const std::string still_folder = still_name.empty() ? name + "_still" : still_name;
     for (const auto& [run_name, run_text] :
          {std::pair{name, text}, std::pair{still_folder, without_keyword(text, "*PARTICLE_DETONATION")}}) {
@@ -137,6 +136,29 @@ class PlateImpulseRun : public PassiveKestovaRun {
       ::unsetenv("KESTOVA_EMULATED_GPUS");
       EXPECT_EQ(r.exit_code, 0) << run_name << ": " << r.output;
     }
+    return measure_plate(d, name, still_folder, scale);
+  }
+
+  // Starts the blast run and its still air (as run_plate) and returns at
+  // once; finish_plate waits for them and measures.
+  std::vector<StartedRun> start_plate(const std::string& text, const std::string& name, bool device) {
+    return {start_particle_deck(text, name, device),
+            start_particle_deck(without_keyword(text, "*PARTICLE_DETONATION"), name + "_still", device)};
+  }
+
+  PlateRun finish_plate(const PlateDeck& d, const std::vector<StartedRun>& started, const std::string& name) {
+    for (const StartedRun& s : started) {
+      const RunResult r = finish(s);
+      EXPECT_EQ(r.exit_code, 0) << s.screen << ": " << r.output;
+    }
+    return measure_plate(d, name, name + "_still", 1.0);
+  }
+
+  // The plate impulse of a blast run in folder name and its still air in
+  // still_folder.
+  PlateRun measure_plate(const PlateDeck& d, const std::string& name, const std::string& still_folder,
+                         double scale) {
+    PlateRun p;
     const std::string info = read(folder_ / name / "kestova.info");
     static const std::regex charge_mass(R"(Sub-domain type +High explosive[\s\S]*?\n  Mass +([0-9.eE+-]+))");
     std::smatch m;
@@ -415,11 +437,22 @@ TEST_F(PlateImpulseRun, DISABLED_OnTheDeviceThePlateTakesTheHostsImpulse) {
   std::stringstream seed_list(seeds_given != nullptr ? seeds_given : "1,2");
   const std::string text = replaced_once(deck(near_plate), "count = 40000", "count = " + count);
   const double tolerance = paths_tolerance(std::stoi(count));
+  // Every run of every seed starts at once (each on the threads the
+  // environment gives it): the runs are independent, and one after the
+  // other the large counts take hours.
+  std::vector<std::string> seeds;
+  std::vector<std::vector<StartedRun>> started;
   for (std::string seed; std::getline(seed_list, seed, ',');) {
-    SCOPED_TRACE("seed " + seed);
     const std::string seeded = with_seed(text, std::stoi(seed));
-    const PlateRun host = run_plate(near_plate, seeded, "host" + seed);
-    const PlateRun device = run_plate(near_plate, seeded, "device" + seed, 1.0, "", true);
+    seeds.push_back(seed);
+    started.push_back(start_plate(seeded, "host" + seed, false));
+    started.push_back(start_plate(seeded, "device" + seed, true));
+  }
+  for (size_t k = 0; k < seeds.size(); ++k) {
+    const std::string& seed = seeds[k];
+    SCOPED_TRACE("seed " + seed);
+    const PlateRun host = finish_plate(near_plate, started[2 * k], "host" + seed);
+    const PlateRun device = finish_plate(near_plate, started[2 * k + 1], "device" + seed);
     EXPECT_EQ(matches_the_model(host), "") << "host";
     EXPECT_EQ(matches_the_model(device), "") << "device";
     EXPECT_NEAR(device.ratio() / host.ratio(), 1.0, tolerance);

@@ -146,6 +146,13 @@ class KestovaRun : public testing::Test {
     fs::copy_file(fs::path(KESTOVA_DECKS) / from / name, folder_ / name);
   }
 
+  // A run started and not yet waited for: its process and the file that
+  // takes its screen output.
+  struct StartedRun {
+    pid_t pid = -1;
+    fs::path screen;
+  };
+
   // Runs the solver in the test's folder with the given arguments.
   RunResult run(const std::vector<std::string>& arguments) { return run_in(".", arguments); }
 
@@ -161,9 +168,27 @@ class KestovaRun : public testing::Test {
     return run({"i=" + name + ".k", "o=" + name + "/"});
   }
 
+  // As run_particle_deck, but started and not waited for (finish() waits):
+  // long runs of a benchmark go side by side on a machine with cores to
+  // spare. The emulated-device switch is restored to unset once the child
+  // has it.
+  StartedRun start_particle_deck(const std::string& text, const std::string& name, bool device) {
+    write(name + ".k", device ? "*GPU\n0, 0, 1\n" + text : text);
+    if (device) ::setenv("KESTOVA_EMULATED_GPUS", "1", 1);
+    const StartedRun started = start_in(".", {"i=" + name + ".k", "o=" + name + "/"}, folder_ / (name + ".screen"));
+    ::unsetenv("KESTOVA_EMULATED_GPUS");
+    return started;
+  }
+
   // Runs the solver in a folder below the test's folder.
   RunResult run_in(const fs::path& start, const std::vector<std::string>& arguments) {
-    const fs::path out = folder_ / "screen.txt";
+    return finish(start_in(start, arguments, folder_ / "screen.txt"));
+  }
+
+  // Starts the solver in a folder below the test's folder and returns at
+  // once; the child takes the environment as it is now. Runs started side by
+  // side need screen files of their own.
+  StartedRun start_in(const fs::path& start, const std::vector<std::string>& arguments, const fs::path& screen) {
     const fs::path where = folder_ / start;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -171,7 +196,7 @@ class KestovaRun : public testing::Test {
       if (child_setup_ != nullptr) child_setup_();
       // A run that hangs is ended by the alarm (a signal: exit code -1).
       if (seconds_allowed_ > 0) ::alarm(seconds_allowed_);
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int fd = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(fd, STDOUT_FILENO);
       ::dup2(fd, STDERR_FILENO);
       std::vector<char*> argv{const_cast<char*>(KESTOVA_BINARY)};
@@ -180,14 +205,19 @@ class KestovaRun : public testing::Test {
       ::execv(KESTOVA_BINARY, argv.data());
       _exit(127);
     }
+    return {pid, screen};
+  }
+
+  // Waits for a started run: its exit code, screen output and peak memory.
+  RunResult finish(const StartedRun& started) {
     int status = 0;
     struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
+    ::wait4(started.pid, &status, 0, &usage);
     RunResult result;
     result.peak_kb = usage.ru_maxrss;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = read(out);
-    fs::remove(out);
+    result.output = read(started.screen);
+    fs::remove(started.screen);
     return result;
   }
 
