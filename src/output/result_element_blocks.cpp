@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
+#include "database/array_bytes.h"
 #include "database/integration_point_state.h"
 #include "database/element_families.h"
 #include "database/element_relations.h"
@@ -161,6 +163,41 @@ int32_t history_length(int32_t type) {
   return type >= 0 && type < history_table_size ? his_length[type] : 0;
 }
 
+// The history values of a class's elements as a state reads them. A value
+// in a page of the table that the run never wrote is +0.0 (the table's room
+// starts cleared), and is given without being read: on a machine without a
+// shared zero page, reading would take a page of memory for each page of
+// zeros. A material that keeps nothing in its history (an elastic point
+// without viscosity, damage, expansion or a thermal field) so leaves the
+// table out of memory through the whole run; values in written pages,
+// whoever wrote them (the update, the initial state, the heat flow, a
+// continued run), are read as before. The pages are taken when the block
+// starts: nothing writes the history while a state is written.
+class HistoryValues {
+ public:
+  explicit HistoryValues(const ClassState& c)
+      : start_(*family_segments[c.family].history), pages_(ra + start_, span_bytes(c)) {}
+  // The value at offset at of the family's history table.
+  double operator[](int64_t at) const {
+    const double* value = ra + start_ + at;
+    return pages_.reads_as_zero(value, sizeof(double)) ? 0.0 : *value;
+  }
+
+ private:
+  // From the table's start to the end of the last element's values (a
+  // value beyond the range taken is simply read).
+  static size_t span_bytes(const ClassState& c) {
+    const FamilySegments& fs = family_segments[c.family];
+    int64_t last = 0;
+    for (int32_t e = 1; e <= c.count; ++e) last = std::max<int64_t>(last, ia[*fs.lochis + e - 1]);
+    int32_t widest = 0;
+    for (int32_t t = 0; t < history_table_size; ++t) widest = std::max(widest, his_length[t]);
+    return static_cast<size_t>(last + int64_t{c.points} * widest) * sizeof(double);
+  }
+  int64_t start_;
+  UnwrittenPages pages_;
+};
+
 bool element_failed(const ClassState& c, int32_t e) {
   return is_solid_family(c.family) && ia[*family_segments[c.family].fail + e - 1] == 1;
 }
@@ -183,6 +220,8 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
   realize_identity_point_matrices();
   const byte_vector head = element_block_head(block_element_tensor, c, code, name);
   BlockRanges block(c.slot_count, 6, code == code_stress ? 12 : 0);
+  std::optional<HistoryValues> history;
+  if (code != code_stress && code != code_strain) history.emplace(c);
   write_element_values(writer.stream, head, c, 6, tensor_ns_per_point, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
@@ -202,9 +241,8 @@ void write_element_tensor(ResultWriter& writer, RangeSlots& slots, const ClassSt
       } else {
         const int32_t slot = history_slot_map(20, type);
         if (slot >= 0) {
-          const int64_t at = *fs.history + ia[*fs.lochis + e - 1] - 1 + slot +
-                             int64_t{p} * history_length(type);
-          for (int k = 0; k < 6; ++k) s[k] = static_cast<float>(ra[at + k]);
+          const int64_t at = ia[*fs.lochis + e - 1] - 1 + slot + int64_t{p} * history_length(type);
+          for (int k = 0; k < 6; ++k) s[k] = static_cast<float>((*history)[at + k]);
         }
       }
       rotate_ip_tensor(s, &ra[*fs.rmat + 9 * point], t);
@@ -252,6 +290,7 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
   const FamilySegments& fs = family_segments[c.family];
   const byte_vector head = element_block_head(block_element_scalar, c, code_scalar, name);
   BlockRanges block(c.slot_count, 1, 0);
+  const HistoryValues history(c);
   write_element_values(writer.stream, head, c, 1, scalar_ns_per_point, block, [&](int32_t e, float* out, BlockRanges& r) {
     const int32_t type = element_type(e, c.family);
     const int32_t part = element_part(e, c.family);
@@ -260,8 +299,8 @@ void write_element_history_scalar(ResultWriter& writer, RangeSlots& slots, const
     for (int32_t p = 0; p < c.output_points; ++p) {
       float value = 0.0f;
       if (slot >= 0) {
-        value = static_cast<float>(ra[*fs.history + ia[*fs.lochis + e - 1] - 1 + slot +
-                                      int64_t{p} * history_length(type)]);
+        value = static_cast<float>(
+            history[ia[*fs.lochis + e - 1] - 1 + slot + int64_t{p} * history_length(type)]);
       }
       out[p] = value;
       if (counted) r.values.update(part, 0, value);

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "database/array_bytes.h"
 #include "database/history_tables.h"
 #include "output/forming_thickness.h"
 #include "report/output_file_names.h"
@@ -298,6 +302,53 @@ TEST_F(ResultStateTest, ElementBlocksInPiecesWriteTheBytesOfWholeBlocks) {
   result_piece_bytes = saved_piece;
   thread_work_grain_ns = saved_grain;
   omp_set_num_threads(saved_threads);
+}
+
+// History values in pages the run never wrote (those of a material that
+// keeps nothing in its history) are zeros: a state writes them without
+// reading them, which would take those pages into memory, and writes the
+// bytes of a state whose zeros lie in written pages; values in written
+// pages (element 2's damage, the temperatures) are written as they are.
+TEST_F(ResultStateTest, HistoryInNeverWrittenPagesIsWrittenAsZerosWithoutBeingRead) {
+  constexpr uintptr_t page = 4096;
+  const auto address = [](int32_t element) {
+    return reinterpret_cast<uintptr_t>(ra + ip_hexl_history + history_per_element * (element - 1));
+  };
+  const uintptr_t from = (address(101) + page - 1) & ~(page - 1), to = address(901) & ~(page - 1);
+  const size_t pages = (to - from) / page;
+  ASSERT_GT(pages, 50u);
+  void* range = reinterpret_cast<void*>(from);
+  ::madvise(range, to - from, MADV_NOHUGEPAGE);
+  ASSERT_EQ(::madvise(range, to - from, MADV_DONTNEED), 0);
+  const auto unwritten = [&] {
+    const std::vector<bool> u = unwritten_pages(from, pages);
+    return static_cast<size_t>(std::count(u.begin(), u.end(), true));
+  };
+  if (unwritten() != pages) GTEST_SKIP() << "the system does not tell which pages were never written";
+  const auto written = [&] {
+    std::filesystem::remove_all(file("kestova.kes"));
+    std::filesystem::remove_all(state_path(0));
+    ResultWriter writer(file("kestova.kes").string(), ResultWriterSettings{}, {});
+    write_mesh_section(writer, true);
+    write_state(writer, 0.25f, 1e-6f, 0);
+    std::string main = file_bytes(file("kestova.kes").string());
+    main.replace(16, 4, 4, '\0');  // the header's clock word
+    return std::make_pair(main, file_bytes(state_path(0)));
+  };
+  const auto untouched = written();
+  EXPECT_EQ(unwritten(), pages) << "the state read history in pages never written";
+
+  const StoredResultFile state = read_result_file(state_path(0), false, 0);
+  const byte_vector& temperature = find_block(state, 1008, "Temperature").body;
+  EXPECT_EQ(body_float(temperature, 56 + 4 * 8 * 1), 290.0f) << "element 2, in a written page";
+  EXPECT_EQ(body_float(temperature, 56 + 4 * 8 * 999), 290.0f) << "element 1000, in a written page";
+  EXPECT_EQ(body_float(temperature, 56 + 4 * 8 * 499), 0.0f) << "element 500, never written";
+  EXPECT_FLOAT_EQ(body_float(find_block(state, 1008, "Damage").body, 56 + 4 * 8), 1.3f);
+
+  std::memset(range, 0, to - from);
+  const auto zeros = written();
+  EXPECT_EQ(zeros.second, untouched.second) << "state file";
+  EXPECT_EQ(zeros.first, untouched.first) << "main file (ranges)";
 }
 
 TEST_F(ResultStateTest, AllFailedClassGetsZeroRangesButKeepsItsBlocks) {
