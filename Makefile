@@ -286,12 +286,26 @@ bench-particles-device: build
 # The plate-impulse benchmark, part of make bench: the blast deck of make
 # test at Z = 1.5, 3 and 6 m/kg^(1/3) with ten times its particles; the
 # plate's impulse over the air-blast model's at each; then the deck at Z = 2
-# with sixteen times its particles on two seeds, compared within 1.5 %.
+# with sixteen times its particles on two seeds, compared within 1.5 %;
+# then make test's checks of the plate at Z = 2 (the model's impulse, and
+# twice the size giving twice the impulse per area) on seed 2 (make test
+# runs them on seed 1).
 .PHONY: bench-plate-impulse
 bench: bench-plate-impulse
 bench-plate-impulse: build
 	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
 	  --gtest_filter='PlateImpulseRun.DISABLED_PlateAtThreeDistancesOfTheBenchmark:PlateImpulseRun.DISABLED_TwoSeedsAgreeAtTheBenchmarkCount'
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
+	  --gtest_filter='PlateAtTwoDistances.DISABLED_TheParticlesGiveThePlateTheModelsImpulseAtZ2OnSeed2:PlateImpulseRun.DISABLED_TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerAreaOnSeed2'
+
+# The still air against a plate standing on the box's face, part of make
+# bench: make test's checks (no air between the plate and the box's face,
+# the balance) on seed 2, both plates (make test runs seed 1).
+.PHONY: bench-still-air-wall
+bench: bench-still-air-wall
+bench-still-air-wall: build
+	OMP_WAIT_POLICY=$${OMP_WAIT_POLICY:-passive} $(BUILD)/tests/test_particles --gtest_also_run_disabled_tests \
+	  --gtest_filter='StillAirWallRun.DISABLED_NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOnOnSeed2'
 
 # The plate impulse on one emulated device, part of make bench: the blast
 # deck of make test at Z = 2 on both paths, seeds 1 and 2, the paths'

@@ -12,4 +12,4 @@ target_link_libraries(test_fuzz_replay PRIVATE kestova_all GTest::gtest)
 target_compile_definitions(test_fuzz_replay PRIVATE
   KESTOVA_FUZZ_FOLDER="${CMAKE_CURRENT_SOURCE_DIR}/fuzz")
 gtest_discover_tests(test_fuzz_replay DISCOVERY_TIMEOUT 60
-  PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" TIMEOUT ${KESTOVA_TEST_TIMEOUT})

@@ -193,6 +193,10 @@ class PlateImpulseRun : public PassiveKestovaRun {
   static std::string with_seed(const std::string& text, int seed) {
     return replaced_once(text, "*PARAMETER\n", "*PARAMETER\nseed = " + std::to_string(seed) + "\n");
   }
+
+  // Four times the area gives eight times the impulse (per area twice) on
+  // the given seed.
+  void expect_hopkinson_scaling(int seed);
 };
 
 // The fits of the model scatter by about 20 % about the experiments they
@@ -219,13 +223,13 @@ struct TwoDistances {
 
 class PlateAtTwoDistances : public PlateImpulseRun {
  protected:
-  TwoDistances run_both(bool far = true) {
+  TwoDistances run_both(bool far = true, const std::vector<int>& seeds = {1, 2}) {
     const char* given = std::getenv("KESTOVA_PLATE_COUNT");
     const auto counted = [&](std::string text) {
       return given == nullptr ? text : replaced_once(text, "count = 40000", std::string("count = ") + given);
     };
     TwoDistances r;
-    for (int seed : {1, 2}) {
+    for (int seed : seeds) {
       SCOPED_TRACE("seed " + std::to_string(seed));
       r.near.push_back(
           run_plate(near_plate, counted(with_seed(deck(near_plate), seed)), "near" + std::to_string(seed)));
@@ -242,15 +246,22 @@ class PlateAtTwoDistances : public PlateImpulseRun {
   }
 };
 
-// The plate's impulse against the model's at Z = 2, on two seeds, within
-// the fits' scatter. With the make-test count the plate takes 0.83 and 0.78
-// of the model's impulse on seeds 1 and 2.
+// The plate's impulse against the model's at Z = 2, within the fits'
+// scatter. With the make-test count the plate takes 0.83 and 0.78 of the
+// model's impulse on seeds 1 and 2. make test runs seed 1; the same check on
+// seed 2 is a second draw of the same behaviour and runs in make bench
+// (bench-plate-impulse), below.
 TEST_F(PlateAtTwoDistances, TheParticlesGiveThePlateTheModelsImpulseAtZ2) {
-  const TwoDistances r = run_both(false);
-  for (size_t k = 0; k < r.near.size(); ++k) {
-    SCOPED_TRACE("seed " + std::to_string(k + 1));
-    EXPECT_EQ(matches_the_model(r.near[k]), "");
-  }
+  const TwoDistances r = run_both(false, {1});
+  ASSERT_EQ(r.near.size(), 1u);
+  EXPECT_EQ(matches_the_model(r.near[0]), "");
+}
+
+// The check above on seed 2 (make bench).
+TEST_F(PlateAtTwoDistances, DISABLED_TheParticlesGiveThePlateTheModelsImpulseAtZ2OnSeed2) {
+  const TwoDistances r = run_both(false, {2});
+  ASSERT_EQ(r.near.size(), 1u);
+  EXPECT_EQ(matches_the_model(r.near[0]), "");
 }
 
 // The same at Z = 4, and falling with the model from Z = 2 to 4 within
@@ -310,34 +321,47 @@ TEST_F(PlateAtTwoDistances, DISABLED_TwoSeedsGiveTheSameImpulse) {
   EXPECT_NEAR(r.far[1].particles / r.far[0].particles, 1.0, 0.015) << "Z = 4";
 }
 
-TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) {
-  for (int seed : {1, 2}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::string text = with_seed(deck(near_plate), seed);
-    const PlateRun once = run_plate(near_plate, text, "once" + std::to_string(seed));
-    const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"),
-                                     "twice" + std::to_string(seed), 2.0);
-    // The run report gives the charge's mass to five digits.
-    EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge) << "the charge is 8 times heavier";
-    // Four times the area: eight times the impulse. The scaled run is the
-    // same run in other units (2.0000 and 2.0001 times per area on the two
-    // seeds); a run that rounded differently would be a new draw, which at
-    // this count spreads by some 4 % (the seed test above).
-    const double per_area = twice.particles / 4.0 / once.particles;
-    EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
-    EXPECT_NEAR(twice.model / once.model, 8.0, 1e-4 * 8.0) << "the model scales so too";
-    std::printf("plate impulse, Hopkinson, seed %d: %.6g N s and %.6g N s at twice the size: %.4f times per area\n",
-                seed, once.particles, twice.particles, per_area);
-  }
+// The blast at twice its size against the blast on one seed, each with its
+// still air.
+void PlateImpulseRun::expect_hopkinson_scaling(int seed) {
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const std::string text = with_seed(deck(near_plate), seed);
+  const PlateRun once = run_plate(near_plate, text, "once" + std::to_string(seed));
+  const PlateRun twice = run_plate(near_plate, replaced_once(text, "scale = 1.0", "scale = 2.0"),
+                                   "twice" + std::to_string(seed), 2.0);
+  // The run report gives the charge's mass to five digits.
+  EXPECT_NEAR(twice.charge, 8.0 * once.charge, 1e-4 * twice.charge) << "the charge is 8 times heavier";
+  // Four times the area: eight times the impulse. The scaled run is the
+  // same run in other units (2.0000 and 2.0001 times per area on the two
+  // seeds); a run that rounded differently would be a new draw, which at
+  // this count spreads by some 4 % (the seed test above).
+  const double per_area = twice.particles / 4.0 / once.particles;
+  EXPECT_NEAR(per_area, 2.0, 0.05 * 2.0) << once.particles << " and " << twice.particles << " N s";
+  EXPECT_NEAR(twice.model / once.model, 8.0, 1e-4 * 8.0) << "the model scales so too";
+  std::printf("plate impulse, Hopkinson, seed %d: %.6g N s and %.6g N s at twice the size: %.4f times per area\n",
+              seed, once.particles, twice.particles, per_area);
+}
+
+// make test runs seed 1; seed 2, the same scaling on a second draw, runs in
+// make bench (bench-plate-impulse).
+TEST_F(PlateImpulseRun, TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerArea) { expect_hopkinson_scaling(1); }
+
+TEST_F(PlateImpulseRun, DISABLED_TheSameBlastTwiceAsLargeGivesTwiceTheImpulsePerAreaOnSeed2) {
+  expect_hopkinson_scaling(2);
 }
 
 // Without a contact part the particles give the plate nothing, and the
-// comparison with the model fails.
+// comparison with the model fails. An eighth of the particles shows it as
+// well as the full count: with the contact part the plate takes some
+// impulse at this count too (the second run).
 TEST_F(PlateImpulseRun, WithoutAContactPartThereIsNoPlateImpulse) {
-  const PlateRun p = run_plate(near_plate, replaced_once(deck(near_plate), "    6,    1, %count", "    0,    0, %count"),
+  const std::string few = replaced_once(deck(near_plate), "count = 40000", "count = 5000");
+  const PlateRun p = run_plate(near_plate, replaced_once(few, "    6,    1, %count", "    0,    0, %count"),
                                "no_contact");
   EXPECT_EQ(p.particles, 0.0);
   EXPECT_NE(matches_the_model(p), "");
+  const PlateRun with_contact = run_plate(near_plate, few, "with_contact");
+  EXPECT_GT(with_contact.particles, 0.0) << "the plate takes nothing with its contact part either";
 }
 
 // The benchmark (make bench): the plate at Z = 1.5, 3 and 6 with ten times

@@ -82,6 +82,9 @@ class StillAirWallRun : public PassiveKestovaRun {
     return std::stod(m[1]);
   }
 
+  // The checks of the plate standing on the box's face, both decks, one seed.
+  void expect_no_air_behind_the_plate(int seed);
+
   // The x impulse of the total rows (part 0) of "particle_contact.out".
   std::vector<std::pair<double, double>> plate_impulse(const std::string& name) {
     return contact_x_impulse(read(folder_ / name / "particle_contact.out"));
@@ -190,7 +193,7 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
 
 // A plate one element thick standing on a face of the box, with air beside
 // it: no particle gets between the plate and the box's face, in any result
-// state, on two seeds, and the energy balance holds. A particle beside the
+// state, on each seed, and the energy balance holds. A particle beside the
 // plate, held on the box's face by an impact, used to slide in past the
 // corner of the plate's side, and one on the box's face just beyond the
 // edge of the plate's back face used to be pushed onto it: it then bounced
@@ -205,41 +208,47 @@ TEST_F(StillAirWallRun, ThePlateTakesThePressureOfTheHardSphereGas) {
 // went on to the box's face (one there now and then); and in the first
 // step every particle's previous position was the origin, so that one
 // that crossed a face in that step was not seen to cross it.
-TEST_F(StillAirWallRun, NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOn) {
+// make test runs seed 1; seed 2, a second draw of the same checks, runs in
+// make bench (bench-still-air-wall).
+void StillAirWallRun::expect_no_air_behind_the_plate(int seed) {
   for (const char* deck_file : {"still_air_plate_on_box_face.k", "still_air_tet_plate_on_box_face.k"}) {
     const std::filesystem::path deck_path = std::filesystem::path(KESTOVA_DECKS) / "particles" / deck_file;
     const std::string text = read(deck_path);
-    for (int seed : {1, 2}) {
-      SCOPED_TRACE(std::string(deck_file) + ", seed " + std::to_string(seed));
-      const std::string name = deck_path.stem().string() + std::to_string(seed);
-      write(name + ".k", with_seed(text, seed));
-      const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
-      ASSERT_EQ(r.exit_code, 0) << r.output;
-      const auto states = particle_states(folder_ / name);
-      ASSERT_EQ(states.size(), 11u);
-      int most = 0;
-      for (const ParticleState& s : states) {
-        int inside = 0, between = 0;
-        for (size_t p = 0; p < s.in_use.size() && 3 * p + 2 < s.x.size(); ++p) {
-          const double x = s.x[3 * p], y = s.x[3 * p + 1], z = s.x[3 * p + 2];
-          if (!s.in_use[p] || x <= 0.048 + 1e-6 || y >= 0.06 - 1e-6 || z >= 0.06 - 1e-6) continue;
-          ++inside;
-          if (x >= 0.05 - 1e-6) ++between;
-        }
-        EXPECT_EQ(between, 0) << "between the plate and the box's face at " << s.time << " s";
-        EXPECT_LE(inside, 2) << "inside the plate at " << s.time << " s";
-        most = std::max(most, inside);
+    SCOPED_TRACE(std::string(deck_file) + ", seed " + std::to_string(seed));
+    const std::string name = deck_path.stem().string() + std::to_string(seed);
+    write(name + ".k", with_seed(text, seed));
+    const RunResult r = run({"i=" + name + ".k", "o=" + name + "/"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto states = particle_states(folder_ / name);
+    ASSERT_EQ(states.size(), 11u);
+    int most = 0;
+    for (const ParticleState& s : states) {
+      int inside = 0, between = 0;
+      for (size_t p = 0; p < s.in_use.size() && 3 * p + 2 < s.x.size(); ++p) {
+        const double x = s.x[3 * p], y = s.x[3 * p + 1], z = s.x[3 * p + 2];
+        if (!s.in_use[p] || x <= 0.048 + 1e-6 || y >= 0.06 - 1e-6 || z >= 0.06 - 1e-6) continue;
+        ++inside;
+        if (x >= 0.05 - 1e-6) ++between;
       }
-      // Impacts on the fixed plate and the box's faces are elastic: the
-      // balance of energy.out keeps its start in every row.
-      const auto energy = number_rows(read(folder_ / name / "energy.out"));
-      ASSERT_GE(energy.size(), 50u);
-      for (const auto& row : energy)
-        EXPECT_NEAR(row.back(), energy[0].back(), 1e-4 * energy[0].back()) << "balance at " << row[0] << " s";
-      std::printf("plate on the box's face, %s, seed %d: at most %d particles inside the plate in %zu states\n",
-                  deck_file, seed, most, states.size());
+      EXPECT_EQ(between, 0) << "between the plate and the box's face at " << s.time << " s";
+      EXPECT_LE(inside, 2) << "inside the plate at " << s.time << " s";
+      most = std::max(most, inside);
     }
+    // Impacts on the fixed plate and the box's faces are elastic: the
+    // balance of energy.out keeps its start in every row.
+    const auto energy = number_rows(read(folder_ / name / "energy.out"));
+    ASSERT_GE(energy.size(), 50u);
+    for (const auto& row : energy)
+      EXPECT_NEAR(row.back(), energy[0].back(), 1e-4 * energy[0].back()) << "balance at " << row[0] << " s";
+    std::printf("plate on the box's face, %s, seed %d: at most %d particles inside the plate in %zu states\n",
+                deck_file, seed, most, states.size());
   }
+}
+
+TEST_F(StillAirWallRun, NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOn) { expect_no_air_behind_the_plate(1); }
+
+TEST_F(StillAirWallRun, DISABLED_NoAirGetsBetweenAPlateAndTheBoxFaceItStandsOnOnSeed2) {
+  expect_no_air_behind_the_plate(2);
 }
 
 // Without a contact part the air gives the plate nothing.
