@@ -32,10 +32,6 @@ struct SphContactStiffness {
 // to the particle's ip_sph_force, the shares N_k F to ip_node_force (and
 // N_k F dt to ip_node_pforce) unless nodes is false, and the shares to
 // node_sums (three per node, single precision) when given.
-// Near a face's edge the push follows the interpolated nodal normal only
-// where it stands within this cosine (about 25 degrees) of the face normal.
-inline constexpr double sph_smooth_edge_cosine = 0.9;
-
 // A further face of the same particle (`further`, a corner's second or
 // third face) leaves the particle's stored damping force, which belongs to
 // its first face, alone, and books its damping work over the step from the

@@ -99,6 +99,53 @@ void relative_velocity(SphFaceTest& t) {
   t.v_n = dot3(t.v_rel, t.projection.normal);
 }
 
+// The nodes of face t (its node list as the test formed it): coordinates
+// and nodal normals.
+void face_node_values(const SphFaceTest& t, SphFaceNodes& f) {
+  f.type = t.type;
+  f.count = t.count;
+  for (int32_t k = 0; k < t.count; ++k) {
+    const int64_t at = 3 * int64_t{t.nodes[k] - 1};
+    for (int c = 0; c < 3; ++c) {
+      f.x[k][c] = ra[ip_node_coord + at + c];
+      f.n[k][c] = ra[ip_node_norm + at + c];
+    }
+  }
+}
+
+// A flat face of a sharp edge: a 3-node triangle or 4-node quadrilateral
+// with a node whose normal stands more than about 25 degrees off the
+// face's. Gives its plane: the unit normal (of the corners, in face order)
+// and a point on it (the corners' centre).
+bool sharp_plane(const SphFaceNodes& f, double normal[3], double point[3]) {
+  if (f.type != 1 && f.type != 2) return false;
+  const int32_t corners = f.type == 1 ? 3 : 4;
+  double a[3], b[3];
+  for (int c = 0; c < 3; ++c) {
+    a[c] = corners == 3 ? f.x[1][c] - f.x[0][c] : f.x[2][c] - f.x[0][c];
+    b[c] = corners == 3 ? f.x[2][c] - f.x[0][c] : f.x[3][c] - f.x[1][c];
+  }
+  cross3(a, b, normal);
+  double len = 0.0;
+  normalize3(normal, len);
+  if (len == 0.0) return false;
+  bool sharp = false;
+  for (int32_t k = 0; k < corners; ++k) {
+    const double nk = std::sqrt(dot3(f.n[k], f.n[k]));
+    sharp = sharp || std::abs(dot3(f.n[k], normal)) < sph_smooth_edge_cosine * nk;
+  }
+  for (int c = 0; c < 3; ++c) {
+    point[c] = 0.0;
+    for (int32_t k = 0; k < corners; ++k) point[c] += f.x[k][c] / corners;
+  }
+  return sharp;
+}
+
+double planar_gap(const double x[3], const double normal[3], const double point[3]) {
+  const double rel[3] = {x[0] - point[0], x[1] - point[1], x[2] - point[2]};
+  return static_cast<double>(static_cast<float>(dot3(rel, normal)));
+}
+
 }  // namespace
 
 void project_point_on_tri_face(const SphFaceNodes& f, const double xp[3], double search,
@@ -341,15 +388,7 @@ void sph_contact_face_buckets(const int32_t* face_list, int32_t faces, const Sph
 void sph_contact_face_test(SphFaceTest& t, double& nearest) {
   sph_contact_face_nodes(t.face, t.reversed, t.nodes, t.type, t.count);
   SphFaceNodes f;
-  f.type = t.type;
-  f.count = t.count;
-  for (int32_t k = 0; k < t.count; ++k) {
-    const int64_t at = 3 * int64_t{t.nodes[k] - 1};
-    for (int c = 0; c < 3; ++c) {
-      f.x[k][c] = ra[ip_node_coord + at + c];
-      f.n[k][c] = ra[ip_node_norm + at + c];
-    }
-  }
+  face_node_values(t, f);
   double search = t.search;
   if (t.add_depth) search += sa[ip_sph_cont_eta + t.particle - 1];
   SphProjection& p = t.projection;
@@ -369,6 +408,13 @@ void sph_contact_face_test(SphFaceTest& t, double& nearest) {
   }
   t.found = !p.gave_up && measure < outside_limit && std::abs(p.d * p.scale) < search;
   t.gap = static_cast<double>(static_cast<float>(p.d * std::abs(p.scale)));
+  // A flat face of a sharp edge measures the gap to its plane, along the
+  // plane's normal (the push's direction).
+  double plane_normal[3], plane_point[3];
+  if (t.found && sharp_plane(f, plane_normal, plane_point)) {
+    std::copy_n(plane_normal, 3, p.normal);
+    t.gap = planar_gap(t.x, plane_normal, plane_point);
+  }
   const double reach = std::hypot(t.gap, t.outside_distance);
   nearest = std::min(nearest, std::min(p.face_size, reach));
   t.contact = t.found && t.gap <= 0.0 && !t.had_contact;
@@ -473,6 +519,58 @@ bool visit_listed_faces(const SphSearchStep& s, const int32_t first[3], const in
           if (visit(ia[ip_sph_cont_buk + e - 1])) return true;
       }
   return false;
+}
+
+// Face t, tested without contact, as a further face of the concave corner
+// of the particle's contact `first`: a flat face of a sharp edge whose
+// centre stands on the particle's side of first's plane (a wall rising
+// from a floor, not the side of a block the particle rests on), the
+// particle behind its plane and beyond its edges by at most `reach`. Fills
+// t's contact record: the plane's gap and normal, the shape values and the
+// relative velocity at the face's point nearest the particle.
+bool behind_corner_plane(const SphFaceTest& first, double reach, SphFaceTest& t) {
+  SphFaceNodes f;
+  face_node_values(t, f);
+  double normal[3], point[3];
+  if (!sharp_plane(f, normal, point)) return false;
+  const double rise[3] = {point[0] - first.x[0], point[1] - first.x[1], point[2] - first.x[2]};
+  if (dot3(rise, first.projection.normal) + first.gap <= 0.0) return false;
+  const double gap = planar_gap(t.x, normal, point);
+  if (gap > 0.0 || -gap > reach) return false;
+  // The particle's foot on the plane, moved back over every edge it lies
+  // beyond: the face's point nearest it.
+  const int32_t corners = f.type == 1 ? 3 : 4;
+  double q[3];
+  for (int c = 0; c < 3; ++c) q[c] = t.x[c] - gap * normal[c];
+  double outside = 0.0;
+  for (int32_t k = 0; k < corners; ++k) {
+    const double* a = f.x[k];
+    const double* b = f.x[(k + 1) % corners];
+    const double edge[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    double out[3], len = 0.0;
+    cross3(edge, normal, out);
+    normalize3(out, len);
+    if (len == 0.0) return false;
+    const double rel[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+    const double beyond = dot3(rel, out);
+    if (beyond <= 0.0) continue;
+    outside = std::max(outside, beyond);
+    for (int c = 0; c < 3; ++c) q[c] -= beyond * out[c];
+  }
+  if (outside > reach) return false;
+  for (int32_t k = 0; k < f.count; ++k) std::copy_n(normal, 3, f.n[k]);
+  SphProjection& p = t.projection;
+  if (f.type == 1) project_point_on_tri_face(f, q, reach, p);
+  else project_point_on_quad_face(f, q, p);
+  if (p.d == failed_distance) return false;
+  std::copy_n(normal, 3, p.normal);
+  p.d = gap;
+  p.scale = 1.0;
+  t.gap = gap;
+  t.outside_distance = outside;
+  t.found = t.contact = true;
+  relative_velocity(t);
+  return true;
 }
 
 }  // namespace
@@ -615,7 +713,7 @@ int32_t sph_contact_more_faces(const SphSearchStep& s, int32_t i, const SphFaceT
     t.add_depth = true;
     sph_contact_face_test(t, nearest);
     sa[ip_sph_cont_eta + i - 1] = depth;
-    if (!t.contact) return false;
+    if (!t.contact && !behind_corner_plane(first, sph_corner_reach * s.h, t)) return false;
     bool apart = true;
     for (int32_t j = 0; j <= found; ++j) {
       const double c = dot3(normals[j], t.projection.normal);

@@ -70,6 +70,16 @@ void sph_contact_face_buckets(const int32_t* face_list, int32_t faces, const Sph
 // Entries per contact face that the bucket members may hold.
 inline constexpr int32_t sph_bucket_members_per_face = 80;
 
+// Near a face's edge the push follows the interpolated nodal normal only
+// where it stands within this cosine (about 25 degrees) of the face normal.
+// A flat face (3-node triangle, 4-node quadrilateral) with a node whose
+// normal stands farther off meets another face at a sharp edge (a tank's
+// floor at its wall): its contact is measured to its plane, the gap along
+// the plane's normal, which is the direction it pushes in. A push along
+// the face normal with a gap measured along the tilted nodal normals would
+// make the contact a force field that does work round a closed path.
+inline constexpr double sph_smooth_edge_cosine = 0.9;
+
 // The face test of one particle against one face.
 struct SphFaceTest {
   // Inputs.
@@ -149,6 +159,13 @@ inline constexpr double sph_apart_faces_cosine = 0.5;
 // search distance and the particle's stored depth). Without them a
 // particle in a corner is held by one face while it sinks, unresisted,
 // into the other, which later throws it out with energy no force put in.
-// The particle's stored face and depth stay those of first.
+// A flat face of a sharp edge that rises on the particle's side of first
+// (a concave corner, as a tank's wall on its floor) also counts when the
+// particle lies behind its plane beyond its edge by less than
+// sph_corner_reach smoothing lengths: in a corner the particle is pressed
+// by every plane it lies behind, k times its depth behind each along each
+// normal, whichever face the search met first. The particle's stored face
+// and depth stay those of first.
+inline constexpr double sph_corner_reach = 0.25;
 int32_t sph_contact_more_faces(const SphSearchStep& s, int32_t i, const SphFaceTest& first,
                                SphFaceTest more[sph_most_contact_faces - 1]);

@@ -454,6 +454,7 @@ SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d) {
   }
   if (pass == 2) {
     if (progress_display == 1) clear_progress_line();
+    sph_hydrostatic_start();
     ia[ip_sph_idata + sph_idata_particle_count - 1] = n_sph_particles;
     write_report(result);
   }
@@ -464,4 +465,54 @@ int32_t sph_part_fill_estimate(int32_t geometry_entry, double dx) {
   const SphSurface surface = sph_part_geometry_surface(geometry_entry);
   const int64_t count = part_lattice_point_count(surface, sph_node_coordinates(), dx, dx);
   return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
+float sph_hydrostatic_density(const float* set, float p) {
+  const float rho0 = set[sph_prop_rho0];
+  if (!(rho0 > 0.0f) || !(set[sph_prop_bulk_modulus] > 0.0f)) return rho0;
+  const float c2 = set[sph_prop_bulk_modulus] / rho0;
+  const float stiffness = rho0 * c2;
+  switch (static_cast<int32_t>(std::floor(set[sph_prop_eos_type]))) {
+    case 2: {
+      const float a = set[sph_prop_eos_param];
+      const float mu = a == 0.0f ? p / stiffness
+                                 : (-stiffness + std::sqrt(stiffness * stiffness + 4.0f * a * p)) / (2.0f * a);
+      return rho0 * (1.0f + mu);
+    }
+    case 3: {
+      const float gamma = set[sph_prop_eos_param];
+      if (gamma == 0.0f) return rho0;
+      return rho0 * std::pow(1.0f + gamma * p / stiffness, 1.0f / gamma);
+    }
+    default:
+      return rho0 + p / c2;
+  }
+}
+
+void sph_hydrostatic_start() {
+  if (sph_gravity_axis == 0 || sph_gravity_acceleration == 0.0 || n_sph_particles == 0) return;
+  const int32_t axis = sph_gravity_axis - 1;
+  // Gravity pulls along -axis for a positive acceleration.
+  const double up = sph_gravity_acceleration > 0.0 ? 1.0 : -1.0, g = std::abs(sph_gravity_acceleration);
+  const auto fluid_particle = [](int32_t k) {
+    if (ia[ip_sph_ghost + k] != 0 || ia[ip_sph_fail + k] != 0) return false;
+    const int32_t set = ia[ip_sph_geo + k];
+    return set >= 1 && set <= n_prop_sets &&
+           static_cast<int32_t>(prop_slot(set, sph_prop_material_type)) == material_type_fluid;
+  };
+  double top = -1e30;
+  for (int32_t k = 0; k < n_sph_particles; ++k)
+    if (fluid_particle(k)) top = std::max(top, up * sa[ip_sph_coord + 4 * int64_t{k} + axis]);
+  if (top == -1e30) return;
+  for (int32_t k = 0; k < n_sph_particles; ++k) {
+    if (!fluid_particle(k)) continue;
+    const float* set = &prop_slot(ia[ip_sph_geo + k], 0);
+    const double depth = top - up * sa[ip_sph_coord + 4 * int64_t{k} + axis];
+    sa[ip_sph_density + k] = sph_hydrostatic_density(set, static_cast<float>(set[sph_prop_rho0] * g * depth));
+  }
+  // Mirrors take their particle's density.
+  for (int32_t k = 0; k < n_sph_particles; ++k) {
+    const int32_t parent = ia[ip_sph_ghost + k];
+    if (parent > 0) sa[ip_sph_density + k] = sa[ip_sph_density + parent - 1];
+  }
 }

@@ -58,3 +58,17 @@ SphFluidPassResult sph_fluid_setup(int32_t pass, bool two_d = false);
 // The lattice-point estimate of a part geometry's surface (the product of
 // its box's extents over dx, each rounded up).
 int32_t sph_part_fill_estimate(int32_t geometry_index, double dx);
+
+// The density at which the state law of property row `set` (slots counted
+// from 0) gives pressure p at zero internal energy: the linear laws rho0 +
+// p / c0^2, the polynomial law its root mu >= 0 of rho0 c0^2 mu + a mu^2 =
+// p, the Tait law rho0 (1 + gamma p / (rho0 c0^2))^(1 / gamma); gamma 0
+// (no pressure term) leaves rho0.
+float sph_hydrostatic_density(const float* set, float p);
+
+// When gravity acts at time 0, every active particle of a fluid set (and
+// its mirror) starts at the density of its hydrostatic pressure rho0 g d,
+// d its depth below the highest active fluid particle, rho0 its set's:
+// the water starts at rest under its own weight instead of compressing and
+// ringing from a start at p = 0. Masses stay rho0 times the volumes.
+void sph_hydrostatic_start();

@@ -287,7 +287,13 @@ TEST_F(SphFluidTwinRun, WithoutADeviceTheTwinStopsWithTheModulesMessage) {
 
 // The tank holds every particle of the water (none leaves the domain,
 // none is removed inside the structure) to the end time, in every state;
-// without the tank the water falls out of the domain.
+// without the tank the water falls out of the domain. Its walls make no
+// energy: energy.out's balance keeps its start within 2 % of the energy
+// the settling involves (the particles' internal and kinetic energy, the
+// contact's elastic energy and damping work at the end; 1.5 % in this
+// build). When a particle in a corner was pushed by the one face on its
+// side of the corner's diagonals the balance grew by 2.9 mJ, nearly twice
+// that energy.
 TEST_F(SphFluidTwinRun, TheTankTwinKeepsItsWater) {
   const auto states = run_on_every_thread_count("water_tank_sph_fluid.k");
   ASSERT_GE(states.size(), 3u);
@@ -296,27 +302,35 @@ TEST_F(SphFluidTwinRun, TheTankTwinKeepsItsWater) {
     EXPECT_EQ(keeps_every_particle(s), "") << "time " << s.time;
   }
   EXPECT_NEAR(states.back().time, 0.62, 1e-6) << "20 acoustic periods 4 H / c";
+  const auto energy = number_rows(read(folder_ / "threads1" / "energy.out"));
+  ASSERT_GE(energy.size(), 50u);
+  // Columns as in the floor block below.
+  const auto& end = energy.back();
+  const double involved = end[1] + end[21] + end[7] + end[14] + end[15];
+  EXPECT_GT(involved, 1e-3) << "the water settles under its weight";
+  for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 0.02 * involved) << "time " << row[0];
   const auto without = run_twin(without_the_tank(twin("water_tank_sph_fluid.k")), "no_tank");
   ASSERT_FALSE(without.empty());
   EXPECT_NE(keeps_every_particle(without.back()), "");
 }
 
 // The rest checks of the tank deck, not met by the twin in this build
-// (the figures are printed). At 0.62 s the layers' mean pressures stand
-// -0.01 to +0.99 rho g H off rho g (H - z) (the floor layer worst, 2285 Pa
-// for 1125; before the contact's corner and edge mends 0.03 to 1.38), and
-// 190 of the 216 particles move faster than 0.01 sqrt(g H): most below
-// 0.1 m/s, the one in the corner of floor and two walls rattling between
-// its three faces at up to 1.6 m/s (a particle at a three-face corner
-// changes face from step to step). The tank's walls hold the outer
-// particles with no particle beyond, so their kernels are cut short: the
-// tank is only three particles thick, and every particle's kernel reaches
-// past a side wall. The module's one symmetry plane cannot mirror them all
-// (with the floor as the plane the floor layer reads 2596 Pa; the
-// renormalized formulation 4 leaves it at 1954 Pa). Every particle stays
-// in the tank. energy.out's balance still grows, by 2.9 mJ over the run
-// (8 mJ before the mends; gravity's work about 1.3 mJ). Kept registered,
-// not run; without gravity the pressure check fails too.
+// (the figures are printed). The water starts hydrostatic and the walls
+// press a particle in a corner along each of their normals, but the walls
+// hold the outer particles at their centres with no particle beyond, so
+// their kernels are cut short: the tank is only three particles thick,
+// every kernel reaches past a side wall, and the module mirrors at one
+// plane only. At 0.62 s the cut-kernel particles stand far above rho g (H
+// - z) and the others below it (floor layer: the four corner particles
+// 4544 Pa, the other wall particles 1810 to 2820 Pa, the middle row 430 to
+// 1020 Pa, for 1129), the layers' means -0.09 to +0.98 rho g H off (the
+// floor layer worst), and 144 of the 216 particles still move faster than
+// 0.01 sqrt(g H), the fastest the floor's corner particles at 0.081 m/s.
+// With the floor as the symmetry plane the floor layer reads 2649 Pa;
+// the renormalized formulation 4 brings the layers to -0.10 to +0.26 but
+// dissipates nothing (particles at 0.33 m/s). Every particle stays in the
+// tank. Kept registered, not run; without gravity the pressure check
+// fails too.
 TEST_F(SphFluidTwinRun, DISABLED_TheTankTwinSettlesAtRest) {
   const auto states = run_twin(twin("water_tank_sph_fluid.k"), "tank");
   ASSERT_FALSE(states.empty());

@@ -187,46 +187,55 @@ TEST_F(SphContactForces, RowOfTheContactFile) {
 }
 
 
-// A tank's inner edge: a floor (z = 0, facing +z) and a wall (x = 0,
-// facing +x) meeting along the y axis, their edge nodes carrying the
-// diagonal nodal normal the model gives a node of two such faces; one
-// particle of mass 1 (nodes of mass 1: k = 0.1 x 0.5 / dt^2 = 500).
-class SphContactTankEdge : public ModelTest {
+// Faces of a held tank, unit squares meeting at the origin: the nodes
+// (coordinates and nodal normals), the faces' corner nodes and normals;
+// every node of mass 1, one particle of mass 1 (k = 0.1 x 0.5 / dt^2 =
+// 500) and smoothing length 2.
+class SphContactTankFaces : public ModelTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    const double r = 1.0 / std::sqrt(2.0);
-    n_nodes = 6;
-    n_faces = 2;
-    put_r("ip_node_coord", {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1});
-    put_r("ip_node_norm", {r, 0, r, r, 0, r, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0});
-    put_r("ip_node_velo", std::vector<double>(18, 0.0));
-    put_r("ip_node_force", std::vector<double>(18, 0.0));
-    put_r("ip_node_pforce", std::vector<double>(18, 0.0));
-    put_r("ip_node_mass", std::vector<double>(6, 1.0));
-    put_i("ip_node_type2", std::vector<int32_t>(6, 1));
-    put_i("ip_node_ext", std::vector<int32_t>(6, 1));
-    put_i("ip_node_free", std::vector<int32_t>(6, 0));
-    put_i("ip_icon1", {1, 2, 3, 4, 5, 6, 7});
-    put_i("ip_icon2", {1, 2, 3, 4, 5, 6});
-    put_r("ip_rcon2", std::vector<double>(6, 1.0));
-    put_i("ip_face_1", {1, 3, 4, 2, 2, 2, 1, 2, 6, 5, 2, 2});
-    put_i("ip_face_4", {1, 1, 1});
+  void make_tank(const std::vector<double>& coord, const std::vector<double>& norm,
+                 const std::vector<int32_t>& corners, const std::vector<double>& face_norm) {
+    const int32_t nodes = static_cast<int32_t>(coord.size() / 3), faces = static_cast<int32_t>(corners.size() / 4);
+    n_nodes = nodes;
+    n_faces = faces;
+    put_r("ip_node_coord", coord);
+    put_r("ip_node_norm", norm);
+    put_r("ip_node_velo", std::vector<double>(3 * nodes, 0.0));
+    put_r("ip_node_force", std::vector<double>(3 * nodes, 0.0));
+    put_r("ip_node_pforce", std::vector<double>(3 * nodes, 0.0));
+    put_r("ip_node_mass", std::vector<double>(nodes, 1.0));
+    put_i("ip_node_type2", std::vector<int32_t>(nodes, 1));
+    put_i("ip_node_ext", std::vector<int32_t>(nodes, 1));
+    put_i("ip_node_free", std::vector<int32_t>(nodes, 0));
+    std::vector<int32_t> icon1(nodes + 1), icon2(nodes), list(nodes), face_1;
+    for (int32_t k = 0; k < nodes; ++k) icon2[k] = list[k] = k + 1;
+    for (int32_t k = 0; k <= nodes; ++k) icon1[k] = k + 1;
+    put_i("ip_icon1", icon1);
+    put_i("ip_icon2", icon2);
+    put_r("ip_rcon2", std::vector<double>(nodes, 1.0));
+    std::vector<int32_t> face_list(faces);
+    for (int32_t f = 0; f < faces; ++f) {
+      face_1.insert(face_1.end(), corners.begin() + 4 * f, corners.begin() + 4 * f + 4);
+      face_1.insert(face_1.end(), {2, 2});
+      face_list[f] = f + 1;
+    }
+    put_i("ip_face_1", face_1);
+    put_i("ip_face_4", std::vector<int32_t>(faces + 1, 1));
     put_i("ip_face_5", {0});
-    put_i("ip_face_ext", {1, 1});
-    put_r("ip_face_norm", {0, 0, 1, 1, 0, 0});
-    put_r("ip_face_size", {1.0, 1.0});
-    put_r("ip_face_vmax", {0.0, 0.0});
+    put_i("ip_face_ext", std::vector<int32_t>(faces, 1));
+    put_r("ip_face_norm", face_norm);
+    put_r("ip_face_size", std::vector<double>(faces, 1.0));
+    put_r("ip_face_vmax", std::vector<double>(faces, 0.0));
     std::vector<int32_t> idata(50, 0);
-    idata[1] = 6;
-    idata[2] = 2;
+    idata[1] = nodes;
+    idata[2] = faces;
     put_i("ip_sph_idata", idata);
-    put_i("ip_sph_cont_node", {1, 2, 3, 4, 5, 6});
-    put_i("ip_sph_cont_face", {1, 2});
-    put_i("ip_sph_cont_cflg", {0, 0});
-    put_i("ip_sph_cont_ptr_buk", std::vector<int32_t>(3, 0));
-    put_i("ip_sph_cont_buk", std::vector<int32_t>(160, 0));
-    put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(12, 0));
+    put_i("ip_sph_cont_node", list);
+    put_i("ip_sph_cont_face", face_list);
+    put_i("ip_sph_cont_cflg", std::vector<int32_t>(faces, 0));
+    put_i("ip_sph_cont_ptr_buk", std::vector<int32_t>(faces + 1, 0));
+    put_i("ip_sph_cont_buk", std::vector<int32_t>(80 * faces, 0));
+    put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(6 * faces, 0));
     put_s("ip_sph_coord", {0.0f, 0.0f, 0.0f, 2.0f});
     put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
     put_s("ip_sph_force", {0.0f, 0.0f, 0.0f, 0.0f});
@@ -238,7 +247,7 @@ class SphContactTankEdge : public ModelTest {
     put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
     put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
     put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
-    put_s("ip_sph_scyc_force", std::vector<float>(18, 0.0f));
+    put_s("ip_sph_scyc_force", std::vector<float>(3 * nodes, 0.0f));
     n_sph_particles = 1;
     step_clock.step = 0.01;
   }
@@ -247,12 +256,10 @@ class SphContactTankEdge : public ModelTest {
     step_clock.step = 1e-20;
     ModelTest::TearDown();
   }
-  // One contact step of the particle (smoothing length 2) at (x, 0.5, z):
-  // the force on it.
-  static std::vector<double> push(float x, float z) {
-    const float at[4] = {x, 0.5f, z, 2.0f};
-    for (int c = 0; c < 4; ++c) {
-      sa[ip_sph_coord + c] = at[c];
+  // One contact step of the particle at x: the force on it.
+  static std::vector<double> push_at(const double x[3]) {
+    for (int c = 0; c < 3; ++c) {
+      sa[ip_sph_coord + c] = static_cast<float>(x[c]);
       sa[ip_sph_force + c] = 0.0f;
     }
     sa[ip_sph_cont_eta] = sa[ip_sph_cont_tsearch] = 0.0f;
@@ -262,13 +269,33 @@ class SphContactTankEdge : public ModelTest {
   }
 };
 
+// A tank's inner edge: a floor (z = 0, facing +z) and a wall (x = 0,
+// facing +x) meeting along the y axis, their edge nodes carrying the
+// diagonal nodal normal the model gives a node of two such faces.
+class SphContactTankEdge : public SphContactTankFaces {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    const double r = 1.0 / std::sqrt(2.0);
+    make_tank({0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1},
+              {r, 0, r, r, 0, r, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0}, {1, 3, 4, 2, 1, 2, 6, 5}, {0, 0, 1, 1, 0, 0});
+  }
+  // The force on the particle at (x, 0.5, z).
+  static std::vector<double> push(float x, float z) {
+    const double at[3] = {x, 0.5, z};
+    return push_at(at);
+  }
+};
+
 // In the corner the particle is pushed out of both faces, each along its
-// own normal by k times its own depth; against the wall alone, near the
-// edge, it is pushed straight off the wall. Before, the corner particle was
-// held by one face only (sinking unresisted into the other, which later
-// threw it out), and near the edge the push followed the diagonal nodal
-// normal: the wall lifted the particle by k times its depth in the wall,
-// a force field whose work round a closed path is not zero.
+// own normal by k times its own depth, on either side of the corner's
+// diagonal; against the wall alone, near the edge, it is pushed straight
+// off the wall. Before, the corner particle was held by one face only
+// (sinking unresisted into the other, which later threw it out), then by
+// the face on its side of the diagonal only (the push turning through 90
+// degrees as it crossed), and near the edge the push followed the diagonal
+// nodal normal: the wall lifted the particle by k times its depth in the
+// wall, a force field whose work round a closed path is not zero.
 TEST_F(SphContactTankEdge, EachFacePushesAlongItsOwnNormal) {
   struct Case {
     const char* why;
@@ -277,7 +304,8 @@ TEST_F(SphContactTankEdge, EachFacePushesAlongItsOwnNormal) {
   };
   const std::vector<Case> cases = {
       {"in the corner, as deep in both", -0.01f, -0.01f, 5.0, 5.0},
-      {"in the corner, nearer the floor's side of its diagonal", -0.004f, -0.012f, 0.0, 6.0},
+      {"in the corner, nearer the floor's side of its diagonal", -0.004f, -0.012f, 2.0, 6.0},
+      {"in the corner, nearer the wall's side of its diagonal", -0.012f, -0.004f, 6.0, 2.0},
       {"against the wall just above the floor", -0.01f, 0.002f, 5.0, 0.0},
       {"on the floor just off the wall", 0.002f, -0.01f, 0.0, 5.0},
   };
@@ -312,6 +340,47 @@ TEST_F(SphContactTankEdge, TheContactDoesNoWorkRoundAClosedPath) {
   // path across the corner's diagonal, where both faces push (the push
   // along the nodal normals gained 0.02 J a round, 3 % of it).
   EXPECT_NEAR(work, 0.0, 4e-3 * largest * 0.052);
+}
+
+// A tank's corner: the floor (z = 0, facing +z) and two walls (x = 0
+// facing +x, y = 0 facing +y) meeting at the origin, each edge node
+// carrying the diagonal of its two faces' normals and the corner node the
+// diagonal of all three.
+class SphContactTankCorner : public SphContactTankFaces {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    const double r = 1.0 / std::sqrt(2.0), q = 1.0 / std::sqrt(3.0);
+    make_tank({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 0, 1, 1, 1, 0, 1},
+              {q, q, q, 0, r, r, r, 0, r, 0, 0, 1, r, r, 0, 1, 0, 0, 0, 1, 0},
+              {1, 2, 4, 3, 1, 3, 6, 5, 1, 5, 7, 2}, {0, 0, 1, 1, 0, 0, 0, 1, 0});
+  }
+};
+
+// Wherever it lies in the corner the particle is pushed out of each plane
+// it lies behind, k times its depth along that plane's normal, whichever
+// face the search meets first. Before, it was pushed by the one face on
+// its side of the corner's diagonals (and of the edges' diagonal planes),
+// so the push turned through 90 degrees from step to step as the particle
+// crossed them: a corner particle of the tank twin rattled at 1.6 m/s.
+TEST_F(SphContactTankCorner, EveryPlaneTheParticleLiesBehindPushesIt) {
+  struct Case {
+    const char* why;
+    double x[3];
+  };
+  const std::vector<Case> cases = {
+      {"on the corner's diagonal", {-0.01, -0.01, -0.01}},
+      {"deepest in the floor", {-0.004, -0.008, -0.012}},
+      {"deepest in the first wall", {-0.012, -0.004, -0.008}},
+      {"deepest in the second wall", {-0.008, -0.012, -0.004}},
+      {"in the floor's edge with the first wall, before the second", {-0.006, 0.002, -0.01}},
+      {"in the walls' edge, above the floor", {-0.01, -0.003, 0.002}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<double> f = push_at(c.x);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(f[axis], 500.0 * std::max(0.0, -c.x[axis]), 0.01 * 5.0);
+  }
 }
 
 }  // namespace
