@@ -99,8 +99,8 @@ inline int32_t team_size(int64_t items, int64_t ns_per_item) {
 }
 
 // The choice of a loop between the calling thread alone and the whole
-// team, made by timing both. A loop that team_size keeps on one thread
-// runs on the calling thread and is not timed; above it, the loop
+// team, made by timing both. A loop whose estimated work is below one
+// grain runs on the calling thread and is not timed; above it, the loop
 // runs twice on the team and twice alone, then the way with the smaller
 // seconds per item, the team only while it is clearly faster (below
 // `team_margin` of the time alone: at equal speed one thread leaves the
@@ -123,13 +123,14 @@ class TimedTeam {
   // `ns_per_item` nanoseconds each on one core; times it when `timed`.
   int32_t choose(int64_t items, int64_t ns_per_item, bool& timed) {
     timed = false;
-    // What the estimate alone gives: one thread stays one thread, and with
-    // no grain (the thread-count tests) the team is taken untimed.
-    const int32_t estimated = team_size(items, ns_per_item);
-    if (estimated < 2 || thread_work_grain_ns <= 0) return estimated;
+    const int32_t most = largest_team();
+    if (items < 2 || most < 2) return 1;
+    const int64_t grain = thread_work_grain_ns;
+    if (grain <= 0) return most;
+    if (items * ns_per_item < grain) return 1;
     timed = true;
     way_ = next_way();
-    return way_ == 1 ? estimated : 1;
+    return way_ == 1 ? most : 1;
   }
   // The seconds the run of `items` items just chosen took.
   void record(double seconds, int64_t items) {

@@ -172,11 +172,7 @@ TEST_F(ThreadTeams, TimedChoiceWakesNoTeamForLittleWork) {
   };
   const Case cases[] = {
       {thread_teams::default_grain_ns, 14999, 20, 8, 1, false, "under a grain: alone, untimed"},
-      {thread_teams::default_grain_ns, 59999, 20, 8, 1, false,
-       "under half a grain a thread of 8: alone, untimed, as team_size says"},
-      {thread_teams::default_grain_ns, 60000, 20, 8, 8, true, "half a grain a thread: the team is tried first"},
-      {thread_teams::default_grain_ns, 29999, 20, 2, 1, false, "under two grains on 2 threads: alone, untimed"},
-      {thread_teams::default_grain_ns, 30000, 20, 2, 2, true, "two grains on 2 threads: the team is tried first"},
+      {thread_teams::default_grain_ns, 15000, 20, 8, 8, true, "a grain: the team is tried first"},
       {thread_teams::default_grain_ns, 1000000, 20, 1, 1, false, "one thread offered"},
       {thread_teams::default_grain_ns, 1, 1000000000, 8, 1, false, "a single item"},
       {0, 2, 1, 8, 8, false, "no grain (the thread-count tests): the team, untimed"},
