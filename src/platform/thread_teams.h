@@ -108,7 +108,12 @@ inline int32_t team_size(int64_t items, int64_t ns_per_item) {
 // that the choice follows the cost as the run and the machine change. The
 // results of a loop never depend on its team, so the choice changes none.
 // With a grain of 0 (the tests of thread-count independence) every loop of
-// two items or more takes the whole team, untimed.
+// two items or more takes the whole team, untimed. The timed choice tries
+// the team from one grain, below team_size's two grains and half a grain a
+// member: what the timing finds slower it leaves, and loops of one to a few
+// grains gain from the team on a quiet machine (starting the timed choice
+// at team_size's answer made the 2*10^5-particle detonation 10 to 25 %
+// slower on 2 to 8 threads).
 //
 //   static TimedTeam choice;  // one per loop
 //   const TimedTeamRun run(choice, items, ns_per_item);
