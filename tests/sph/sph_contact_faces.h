@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#include "database/model_fixture.h"
 
 namespace sph_contact_faces {
 
@@ -23,5 +26,55 @@ inline void add_square_and_bulge(std::vector<double>& x, std::vector<double>& n)
     n.insert(n.end(), {-dz / len, 0.0, 1.0 / len});
   }
 }
+
+// A model of structure faces for the SPH contact: nodes at rest with their
+// coordinates and nodal normals (3 values a node), quadrilateral faces of
+// four corner nodes each (1-based) with their face normals, every face
+// exterior and of size 1, every node and face in the SPH contact's lists,
+// the contact's buckets sized and empty. The particles and what the force
+// stage needs besides are each fixture's own.
+class FaceModelTest : public ModelTest {
+ protected:
+  static void make_contact_faces(const std::vector<double>& coord, const std::vector<double>& norm,
+                                 const std::vector<int32_t>& corners, const std::vector<double>& face_norm) {
+    const int32_t nodes = static_cast<int32_t>(coord.size() / 3), faces = static_cast<int32_t>(corners.size() / 4);
+    n_nodes = nodes;
+    n_faces = faces;
+    put_r("ip_node_coord", coord);
+    put_r("ip_node_norm", norm);
+    put_r("ip_node_velo", std::vector<double>(3 * nodes, 0.0));
+    put_i("ip_node_ext", std::vector<int32_t>(nodes, 1));
+    put_i("ip_node_free", std::vector<int32_t>(nodes, 0));
+    std::vector<int32_t> icon1(nodes + 1), icon2(nodes), list(nodes), face_1;
+    for (int32_t k = 0; k < nodes; ++k) icon2[k] = list[k] = k + 1;
+    for (int32_t k = 0; k <= nodes; ++k) icon1[k] = k + 1;
+    put_i("ip_icon1", icon1);
+    put_i("ip_icon2", icon2);
+    put_r("ip_rcon2", std::vector<double>(nodes, 1.0));
+    std::vector<int32_t> face_list(faces);
+    for (int32_t f = 0; f < faces; ++f) {
+      face_1.insert(face_1.end(), corners.begin() + 4 * f, corners.begin() + 4 * f + 4);
+      face_1.insert(face_1.end(), {2, 2});
+      face_list[f] = f + 1;
+    }
+    put_i("ip_face_1", face_1);
+    put_i("ip_face_4", std::vector<int32_t>(faces + 1, 1));
+    put_i("ip_face_5", {0});
+    put_i("ip_face_ext", std::vector<int32_t>(faces, 1));
+    put_r("ip_face_norm", face_norm);
+    put_r("ip_face_size", std::vector<double>(faces, 1.0));
+    put_r("ip_face_vmax", std::vector<double>(faces, 0.0));
+    std::vector<int32_t> idata(50, 0);
+    idata[1] = nodes;
+    idata[2] = faces;
+    put_i("ip_sph_idata", idata);
+    put_i("ip_sph_cont_node", list);
+    put_i("ip_sph_cont_face", face_list);
+    put_i("ip_sph_cont_cflg", std::vector<int32_t>(faces, 0));
+    put_i("ip_sph_cont_ptr_buk", std::vector<int32_t>(faces + 1, 0));
+    put_i("ip_sph_cont_buk", std::vector<int32_t>(80 * faces, 0));
+    put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(6 * faces, 0));
+  }
+};
 
 }  // namespace sph_contact_faces

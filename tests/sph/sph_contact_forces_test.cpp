@@ -186,56 +186,20 @@ TEST_F(SphContactForces, RowOfTheContactFile) {
             "         7");
 }
 
-
 // Faces of a held tank, unit squares meeting at the origin: the nodes
 // (coordinates and nodal normals), the faces' corner nodes and normals;
 // every node of mass 1, one particle of mass 1 (k = 0.1 x 0.5 / dt^2 =
 // 500) and smoothing length 2.
-class SphContactTankFaces : public ModelTest {
+class SphContactTankFaces : public sph_contact_faces::FaceModelTest {
  protected:
   void make_tank(const std::vector<double>& coord, const std::vector<double>& norm,
                  const std::vector<int32_t>& corners, const std::vector<double>& face_norm) {
-    const int32_t nodes = static_cast<int32_t>(coord.size() / 3), faces = static_cast<int32_t>(corners.size() / 4);
-    n_nodes = nodes;
-    n_faces = faces;
-    put_r("ip_node_coord", coord);
-    put_r("ip_node_norm", norm);
-    put_r("ip_node_velo", std::vector<double>(3 * nodes, 0.0));
+    make_contact_faces(coord, norm, corners, face_norm);
+    const int32_t nodes = n_nodes;
     put_r("ip_node_force", std::vector<double>(3 * nodes, 0.0));
     put_r("ip_node_pforce", std::vector<double>(3 * nodes, 0.0));
     put_r("ip_node_mass", std::vector<double>(nodes, 1.0));
     put_i("ip_node_type2", std::vector<int32_t>(nodes, 1));
-    put_i("ip_node_ext", std::vector<int32_t>(nodes, 1));
-    put_i("ip_node_free", std::vector<int32_t>(nodes, 0));
-    std::vector<int32_t> icon1(nodes + 1), icon2(nodes), list(nodes), face_1;
-    for (int32_t k = 0; k < nodes; ++k) icon2[k] = list[k] = k + 1;
-    for (int32_t k = 0; k <= nodes; ++k) icon1[k] = k + 1;
-    put_i("ip_icon1", icon1);
-    put_i("ip_icon2", icon2);
-    put_r("ip_rcon2", std::vector<double>(nodes, 1.0));
-    std::vector<int32_t> face_list(faces);
-    for (int32_t f = 0; f < faces; ++f) {
-      face_1.insert(face_1.end(), corners.begin() + 4 * f, corners.begin() + 4 * f + 4);
-      face_1.insert(face_1.end(), {2, 2});
-      face_list[f] = f + 1;
-    }
-    put_i("ip_face_1", face_1);
-    put_i("ip_face_4", std::vector<int32_t>(faces + 1, 1));
-    put_i("ip_face_5", {0});
-    put_i("ip_face_ext", std::vector<int32_t>(faces, 1));
-    put_r("ip_face_norm", face_norm);
-    put_r("ip_face_size", std::vector<double>(faces, 1.0));
-    put_r("ip_face_vmax", std::vector<double>(faces, 0.0));
-    std::vector<int32_t> idata(50, 0);
-    idata[1] = nodes;
-    idata[2] = faces;
-    put_i("ip_sph_idata", idata);
-    put_i("ip_sph_cont_node", list);
-    put_i("ip_sph_cont_face", face_list);
-    put_i("ip_sph_cont_cflg", std::vector<int32_t>(faces, 0));
-    put_i("ip_sph_cont_ptr_buk", std::vector<int32_t>(faces + 1, 0));
-    put_i("ip_sph_cont_buk", std::vector<int32_t>(80 * faces, 0));
-    put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(6 * faces, 0));
     put_s("ip_sph_coord", {0.0f, 0.0f, 0.0f, 2.0f});
     put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
     put_s("ip_sph_force", {0.0f, 0.0f, 0.0f, 0.0f});

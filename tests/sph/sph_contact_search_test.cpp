@@ -268,51 +268,21 @@ TEST_F(SphContactSearch, BucketOverflowAsksForACoarserGrid) {
 // at z = 0, facing +z), all of them contact faces, and one particle of
 // smoothing length 50 (search margin 0.5). The grid over the widened box
 // [-0.5, 8.5] x [-0.5, 1.5] x [-0.5, 0.5] has six cells along x.
-class SphContactStripSearch : public ModelTest {
+class SphContactStripSearch : public sph_contact_faces::FaceModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    std::vector<double> x, n;
+    std::vector<double> x, n, face_norm;
+    std::vector<int32_t> corners;
     for (int i = 0; i <= 8; ++i) {
       x.insert(x.end(), {double(i), 0.0, 0.0, double(i), 1.0, 0.0});
       n.insert(n.end(), {0, 0, 1, 0, 0, 1});
     }
-    n_nodes = 18;
-    n_faces = 8;
-    put_r("ip_node_coord", x);
-    put_r("ip_node_norm", n);
-    put_r("ip_node_velo", std::vector<double>(54, 0.0));
-    std::vector<int32_t> icon1, icon2, faces, table, nodes;
-    for (int k = 1; k <= 19; ++k) icon1.push_back(k);
-    for (int k = 1; k <= 18; ++k) icon2.push_back(k), nodes.push_back(k);
     for (int k = 1; k <= 8; ++k) {
-      table.insert(table.end(), {2 * k - 1, 2 * k + 1, 2 * k + 2, 2 * k, 2, 2});
-      faces.push_back(k);
+      corners.insert(corners.end(), {2 * k - 1, 2 * k + 1, 2 * k + 2, 2 * k});
+      face_norm.insert(face_norm.end(), {0, 0, 1});
     }
-    put_i("ip_icon1", icon1);
-    put_i("ip_icon2", icon2);
-    put_r("ip_rcon2", std::vector<double>(18, 1.0));
-    put_i("ip_face_1", table);
-    put_i("ip_face_4", std::vector<int32_t>(9, 1));
-    put_i("ip_face_5", {0});
-    put_i("ip_face_ext", std::vector<int32_t>(8, 1));
-    std::vector<double> face_norm;
-    for (int k = 0; k < 8; ++k) face_norm.insert(face_norm.end(), {0, 0, 1});
-    put_r("ip_face_norm", face_norm);
-    put_r("ip_face_size", std::vector<double>(8, 1.0));
-    put_r("ip_face_vmax", std::vector<double>(8, 0.0));
-    put_i("ip_node_ext", std::vector<int32_t>(18, 1));
-    put_i("ip_node_free", std::vector<int32_t>(18, 0));
-    std::vector<int32_t> idata(50, 0);
-    idata[1] = 18;
-    idata[2] = 8;
-    put_i("ip_sph_idata", idata);
-    put_i("ip_sph_cont_node", nodes);
-    put_i("ip_sph_cont_face", faces);
-    put_i("ip_sph_cont_cflg", std::vector<int32_t>(8, 0));
-    put_i("ip_sph_cont_ptr_buk", std::vector<int32_t>(9, 0));
-    put_i("ip_sph_cont_buk", std::vector<int32_t>(640, 0));
-    put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(48, 0));
+    make_contact_faces(x, n, corners, face_norm);
     put_s("ip_sph_coord", {2.5f, 0.5f, 0.3f, 50.0f});
     put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
     put_i("ip_sph_fail", {0});
