@@ -35,7 +35,6 @@ struct Block {
   double de[6][lanes];                 // deviatoric strain increment (tensor shears)
   double sig_old[6][lanes];
   double eps_volume[lanes];            // eps11 + eps22 + eps33
-  double deps_volume[lanes];           // deps11 + deps22 + deps33
   double epsp[lanes], rate[lanes], t[lanes], dmg[lanes], weld_yield[lanes];
   double a1[lanes], b1[lanes];
   double ev[lanes], p[lanes];
