@@ -75,6 +75,19 @@ class FaceModelTest : public ModelTest {
     put_i("ip_sph_cont_buk", std::vector<int32_t>(80 * faces, 0));
     put_i("ip_sph_cont_buk_indx", std::vector<int32_t>(6 * faces, 0));
   }
+
+  // Appends a particle of mass 1 at rest at (x, y, z) with smoothing
+  // length h, in no contact and with no contact history.
+  static void add_resting_particle(float x, float y, float z, float h) {
+    put_s("ip_sph_coord", {x, y, z, h});
+    put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
+    put_i("ip_sph_fail", {0});
+    put_i("ip_sph_cont_cflg2", {0});
+    put_s("ip_sph_cont_eta", {0.0f});
+    put_s("ip_sph_cont_tsearch", {0.0f});
+    put_s("ip_sph_cont_xi", {0.0f, 0.0f});
+    put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
+  }
 };
 
 }  // namespace sph_contact_faces

@@ -200,15 +200,8 @@ class SphContactTankFaces : public sph_contact_faces::FaceModelTest {
     put_r("ip_node_pforce", std::vector<double>(3 * nodes, 0.0));
     put_r("ip_node_mass", std::vector<double>(nodes, 1.0));
     put_i("ip_node_type2", std::vector<int32_t>(nodes, 1));
-    put_s("ip_sph_coord", {0.0f, 0.0f, 0.0f, 2.0f});
-    put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
+    add_resting_particle(0.0f, 0.0f, 0.0f, 2.0f);
     put_s("ip_sph_force", {0.0f, 0.0f, 0.0f, 0.0f});
-    put_i("ip_sph_fail", {0});
-    put_i("ip_sph_cont_cflg2", {0});
-    put_s("ip_sph_cont_eta", {0.0f});
-    put_s("ip_sph_cont_tsearch", {0.0f});
-    put_s("ip_sph_cont_xi", {0.0f, 0.0f});
-    put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
     put_s("ip_sph_rdata", std::vector<float>(50, 0.0f));
     put_s("ip_sph_cont_data", std::vector<float>(50, 0.0f));
     put_s("ip_sph_scyc_force", std::vector<float>(3 * nodes, 0.0f));

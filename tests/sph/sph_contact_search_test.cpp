@@ -419,14 +419,7 @@ TEST_F(SphContactStripSearch, NoContactFacesNoWork) {
 TEST_F(SphContactStripSearch, StepOfTheContactWritesItsRowWhenDue) {
   prepare_forces();
   // Second particle: same smoothing length, far above the strip.
-  put_s("ip_sph_coord", {4.5f, 0.5f, 0.3f, 50.0f});
-  put_s("ip_sph_velo", {0.0f, 0.0f, 0.0f, 1.0f});
-  put_i("ip_sph_fail", {0});
-  put_i("ip_sph_cont_cflg2", {0});
-  put_s("ip_sph_cont_eta", {0.0f});
-  put_s("ip_sph_cont_tsearch", {0.0f});
-  put_s("ip_sph_cont_xi", {0.0f, 0.0f});
-  put_r("ip_sph_cont_force", {0.0, 0.0, 0.0});
+  add_resting_particle(4.5f, 0.5f, 0.3f, 50.0f);
   n_sph_particles = 2;
   place(2.5f, 0.5f, -0.01f);
   energy_terms.sph_contact_elastic_energy = energy_terms.sph_contact_damping_work = 0.0;
