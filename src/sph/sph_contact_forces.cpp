@@ -115,6 +115,8 @@ void sph_book_contact_energies(const SphContactStep& s) {
   energy_terms.sph_contact_damping_work += static_cast<double>(s.damping);
 }
 
+double sph_contact_time_scale(double dt, double dt_prev, double t_c) { return std::max({dt, dt_prev, t_c}); }
+
 std::string sph_contact_row(double time, const SphContactStep& s) {
   char id[16], particle[16];
   std::snprintf(id, sizeof id, "%10d", 1);
@@ -150,7 +152,7 @@ SphContactStep contact_step(std::FILE* row_file, bool subcycled, int32_t subcycl
     node_sums = sa + ip_sph_scyc_force;
     if (fluid_step) std::fill_n(node_sums, 3 * int64_t{n_nodes}, 0.0f);
   } else {
-    st.time_scale = std::max(s.dt, time_scale);
+    st.time_scale = sph_contact_time_scale(s.dt, previous_time_step, time_scale);
   }
   SphFaceTest t, further[sph_most_contact_faces - 1];
   for (int32_t i = 1; i <= n_sph_particles; ++i) {

@@ -24,9 +24,18 @@ struct SphContactStep {
 // Stiffness factor k0 = 0.1 x the particles' and the face's effective mass,
 // and the time scale T; k = min(k0 / T^2, cap).
 struct SphContactStiffness {
-  double time_scale = 0.0;  // T = max(dt, contact time scale)
+  double time_scale = 0.0;  // T = sph_contact_time_scale(...)
   double cap = 1e20;
 };
+
+// The penalty's time scale T of a step dt that follows a step dt_prev:
+// the longest of the two steps and the contact time scale t_c. The
+// stiffness 0.1 m / T^2 holds a resting particle at a depth that depends
+// on T; a single step cut short (to meet the end time or an output time)
+// keeps the stiffness of the step before, so that it does not kick the
+// particles resting on a face: with T = dt alone, half the step would
+// push them with four times their load.
+double sph_contact_time_scale(double dt, double dt_prev, double t_c);
 
 // Force stage of one contact (record t from the search). Adds the reaction
 // to the particle's ip_sph_force, the shares N_k F to ip_node_force (and

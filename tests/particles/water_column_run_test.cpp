@@ -309,6 +309,17 @@ TEST_F(SphFluidTwinRun, TheTankTwinKeepsItsWater) {
   const double involved = end[1] + end[21] + end[7] + end[14] + end[15];
   EXPECT_GT(involved, 1e-3) << "the water settles under its weight";
   for (const auto& row : energy) EXPECT_NEAR(row.back(), energy[0].back(), 0.02 * involved) << "time " << row[0];
+  // The last step, cut short to meet the end time, leaves the water as
+  // the step before left it: the kinetic energy of the last state's
+  // velocities within 20 % of energy.out's last row, one step earlier.
+  // When the contact's stiffness followed the cut step, the particles
+  // resting on the walls were kicked: 17 times that energy.
+  const double particle_mass = rho * 0.06 * 0.03 * tank_depth / static_cast<double>(tank_particles);
+  double kinetic = 0.0;
+  for (size_t i = 0; i < states.back().count(); ++i)
+    for (int c = 0; c < 3; ++c) kinetic += 0.5 * particle_mass * states.back().v[3 * i + c] * states.back().v[3 * i + c];
+  EXPECT_GT(end[0], 0.61) << "energy.out's last row is near the end time";
+  EXPECT_NEAR(kinetic, end[7], 0.2 * end[7]);
   const auto without = run_twin(without_the_tank(twin("water_tank_sph_fluid.k")), "no_tank");
   ASSERT_FALSE(without.empty());
   EXPECT_NE(keeps_every_particle(without.back()), "");
@@ -430,3 +441,4 @@ TEST_F(SphFluidTwinRun, TheFloorContactBooksItsDampingWork) {
 }
 
 }  // namespace water_column_run_test
+

@@ -1,5 +1,5 @@
 // Forces of the particle-to-structure contact: the penalty stiffness
-// k = 0.1 m / T^2 with T = max(dt, t_c), the structure side balancing the
+// k = 0.1 m / T^2 with T = max(dt, the step before, t_c), the structure side balancing the
 // particle side node by node (negative shape values of a quadratic face
 // included), the tied pull-back k (x_p - x_a), the energies the step
 // books, and the row of "sph_contact.out".
@@ -128,6 +128,37 @@ TEST_F(SphContactForces, StiffnessTakesTheLongerOfStepAndTimeScale) {
     EXPECT_NEAR(sums.force[2], k * -0.01, 1e-4 * k * 0.01);
     // nodes = false leaves the nodes alone.
     EXPECT_EQ(ra[ip_node_force + 2], 0.0);
+  }
+}
+
+// A particle resting 0.01 deep on the square under steps of 1e-3 is
+// pushed with the same force when one step is cut short (to meet the end
+// time): the step before keeps the stiffness. With T = dt alone the cut
+// step pushed it with 16 times its load and kicked it off the face.
+TEST_F(SphContactForces, AStepCutShortKeepsTheStiffnessOfTheStepBefore) {
+  struct Case {
+    const char* why;
+    double dt, dt_prev, time_scale, T;
+  };
+  const std::vector<Case> cases = {
+      {"steady steps", 1e-3, 1e-3, 0.0, 1e-3},
+      {"a step cut to a quarter", 2.5e-4, 1e-3, 0.0, 1e-3},
+      {"a longer step", 2e-3, 1e-3, 0.0, 2e-3},
+      {"the first step (no step before)", 1e-3, 1e-20, 0.0, 1e-3},
+      {"a time scale above both steps", 2.5e-4, 1e-3, 0.01, 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    SphFaceTest t = record(1, {0.5, 0.5, -0.01});
+    ASSERT_TRUE(t.contact);
+    SphSearchStep s;
+    s.dt = c.dt;
+    SphContactStiffness st;
+    st.time_scale = sph_contact_time_scale(c.dt, c.dt_prev, c.time_scale);
+    SphContactStep sums;
+    sph_contact_force_stage(s, st, t, sums, false, nullptr);
+    const double k = static_cast<double>(0.1f) * (2.0 / 3.0) / (c.T * c.T);
+    EXPECT_NEAR(sums.force[2], k * -0.01, 1e-4 * k * 0.01);
   }
 }
 
