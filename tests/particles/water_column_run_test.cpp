@@ -316,8 +316,7 @@ TEST_F(SphFluidTwinRun, TheTankTwinKeepsItsWater) {
   // resting on the walls were kicked: 17 times that energy.
   const double particle_mass = rho * 0.06 * 0.03 * tank_depth / static_cast<double>(tank_particles);
   double kinetic = 0.0;
-  for (size_t i = 0; i < states.back().count(); ++i)
-    for (int c = 0; c < 3; ++c) kinetic += 0.5 * particle_mass * states.back().v[3 * i + c] * states.back().v[3 * i + c];
+  for (const float v : states.back().v) kinetic += 0.5 * particle_mass * v * v;
   EXPECT_GT(end[0], 0.61) << "energy.out's last row is near the end time";
   EXPECT_NEAR(kinetic, end[7], 0.2 * end[7]);
   const auto without = run_twin(without_the_tank(twin("water_tank_sph_fluid.k")), "no_tank");
@@ -326,22 +325,33 @@ TEST_F(SphFluidTwinRun, TheTankTwinKeepsItsWater) {
 }
 
 // The rest checks of the tank deck, not met by the twin in this build
-// (the figures are printed). The water starts hydrostatic and the walls
-// press a particle in a corner along each of their normals, but the walls
-// hold the outer particles at their centres with no particle beyond, so
-// their kernels are cut short: the tank is only three particles thick,
-// every kernel reaches past a side wall, and the module mirrors at one
-// plane only. At 0.62 s the cut-kernel particles stand far above rho g (H
-// - z) and the others below it (floor layer: the four corner particles
-// 4544 Pa, the other wall particles 1810 to 2820 Pa, the middle row 430 to
-// 1020 Pa, for 1129), the layers' means -0.09 to +0.98 rho g H off (the
-// floor layer worst), and 144 of the 216 particles still move faster than
-// 0.01 sqrt(g H), the fastest the floor's corner particles at 0.081 m/s.
-// With the floor as the symmetry plane the floor layer reads 2649 Pa;
-// the renormalized formulation 4 brings the layers to -0.10 to +0.26 but
-// dissipates nothing (particles at 0.33 m/s). Every particle stays in the
-// tank. Kept registered, not run; without gravity the pressure check
-// fails too.
+// (the figures are printed): the pressure misses, the rest nearly holds.
+// The walls hold the outer particles at their centres with no particle
+// beyond, so their kernels are cut short, and the pair forces of a cut
+// kernel carry a particle's weight only under a steeper pressure: the
+// kernel sum that turns a vertical pressure gradient into a force keeps
+// 0.60 of its full value at a corner column of this 6 by 3 lattice, 0.77
+// beside a long wall, 0.98 in the middle row, so the corner columns
+// need 1.7 times rho g (H - z) and the long walls' 1.3 times. Settled
+// (alpha = 1, below), the deep layers' corner columns stand at 1.7 to 2.1
+// times, the long walls' at 1.35 to 1.54. At 0.62 s the floor layer's
+// corner particles read 4544 Pa, its other wall particles 1810 to 2820
+// Pa, its middle row 430 to 1020 Pa, for 1129; the layers' means -0.09 to
+// +0.98 rho g H off, the floor layer worst. 10 of the 216 particles move
+// faster than 0.01 sqrt(g H), the fastest at 0.0145 m/s (144 at up to
+// 0.081 m/s when the last step, cut short to meet the end time, stiffened
+// the walls). Faces half a spacing out do not help: the penalty acts on
+// the particle centres, the outer particles move out onto the faces, the
+// lattice stretches across and the column sinks to seven layers (-0.39
+// to +0.03 rho g H off). The
+// Godunov formulation 3 spreads the load evenly across each layer but
+// stands 1.24 to 1.34 times rho g (H - z) throughout, the inverse of the
+// section's mean kernel sum (0.78); the classic formulation with
+// alpha = 1 comes to rest (fastest 0.0045 m/s) with the same pressures;
+// formulations 4, 10 and 101 keep ringing (0.12 to 0.19 m/s). The module
+// completes kernels at its one symmetry plane only. Every particle stays
+// in the tank. Kept registered, not run; without gravity the pressure
+// check fails too.
 TEST_F(SphFluidTwinRun, DISABLED_TheTankTwinSettlesAtRest) {
   const auto states = run_twin(twin("water_tank_sph_fluid.k"), "tank");
   ASSERT_FALSE(states.empty());
