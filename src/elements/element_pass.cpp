@@ -17,6 +17,7 @@
 // would see its flag, so its update here takes it as failed already; and an
 // element the update's reports will fail carries no viscosity and no forces,
 // as after those reports.
+#include <algorithm>
 #include <vector>
 
 #include "database/element_families.h"
@@ -45,6 +46,12 @@ namespace {
 // Single-core nanoseconds per integration point of the material update and
 // the bulk viscosity in the pass, for the size of its team.
 constexpr int64_t update_and_viscosity_ns_per_point = 75;
+
+// Elements a thread takes at a time: each stage of the pass (kinematics and
+// strains, material update, viscosity and forces) runs over the chunk in
+// turn, while the chunk's rows are still in the cache; one loop per stage
+// keeps the streams each loop draws from memory few.
+constexpr int32_t pass_chunk = 16;
 
 struct PassMarks {
   int64_t kinematics = 0, strains = 0;
@@ -103,45 +110,57 @@ PassMarks family_pass() {
 #pragma omp parallel num_threads(team) if (team > 1) reduction(+ : kinematics_marked, strains_marked)
   {
     MaterialThread thread;
+    // A chunk's gradients and flags between its stages.
+    double g_rows[pass_chunk][P * G];
+    bool failed_in_step[pass_chunk];
+    int32_t flag_after[pass_chunk];
     for (int32_t group = 1; group <= n_element_groups[code]; ++group) {
       const BulkViscosityGroup& vg = viscosity_groups[static_cast<size_t>(group - 1)];
-      const int32_t first = group_first_element(code, group);
-      const int32_t last = group_first_element(code, group + 1) - 1;
+      const int32_t first = group_first_element(code, group) - 1;
+      const int32_t end = group_first_element(code, group + 1) - 1;
+      const int32_t chunks = (end - first + pass_chunk - 1) / pass_chunk;
       // Each element writes only its own rows and entries: no thread waits
       // for the others between groups.
-#pragma omp for schedule(dynamic, 16) nowait
-      for (int32_t e = first - 1; e < last; ++e) {
-        const int64_t p0 = static_cast<int64_t>(e) * P;
-        double f_local[P * 9];
-        double g_rows[P * G];
-        double* f_rows = f_in_rows ? f_local : k.fmat + p0 * 9;
-        const int32_t flag = s.fail[e];
-        int32_t fail = flag;
-        bool marked = false;
-        if (kinematics_element<T, false>(k, e, time_zero, f_rows, g_rows)) {
-          kinematics_marks[e] = 1;
-          ++kinematics_marked;
-          marked = true;
-          // Its report would set the flag of an element not yet failed.
-          if (fail == 0) fail = 1;
+#pragma omp for schedule(dynamic, 1) nowait
+      for (int32_t c = 0; c < chunks; ++c) {
+        const int32_t from = first + c * pass_chunk;
+        const int32_t to = std::min(end, from + pass_chunk);
+        for (int32_t e = from; e < to; ++e) {
+          const int64_t p0 = static_cast<int64_t>(e) * P;
+          double f_local[P * 9];
+          double* f_rows = f_in_rows ? f_local : k.fmat + p0 * 9;
+          const int32_t flag = s.fail[e];
+          int32_t fail = flag;
+          bool marked = false;
+          if (kinematics_element<T, false>(k, e, time_zero, f_rows, g_rows[e - from])) {
+            kinematics_marks[e] = 1;
+            ++kinematics_marked;
+            marked = true;
+            // Its report would set the flag of an element not yet failed.
+            if (fail == 0) fail = 1;
+          }
+          if (strains_element<T>(s, e, fail, f_rows)) {
+            strain_marks[e] = 1;
+            ++strains_marked;
+            marked = true;
+          }
+          // The reports of the marks fail only an element whose flag is 0.
+          failed_in_step[e - from] = marked && flag == 0;
         }
-        if (strains_element<T>(s, e, fail, f_rows)) {
-          strain_marks[e] = 1;
-          ++strains_marked;
-          marked = true;
+        for (int32_t e = from; e < to; ++e) {
+          const int64_t p0 = static_cast<int64_t>(e) * P;
+          eos_volume_work(deps + p0 * 6, volume + p0, eosdata + p0 * 3, P);
+          flag_after[e - from] = material_pass_element(code, group, e + 1, failed_in_step[e - from]);
+          eos_volume_work(deps + p0 * 6, volume + p0, eosdata + p0 * 3, P);
         }
-        // The reports of the marks fail only an element whose flag is 0.
-        const bool failed_in_step = marked && flag == 0;
-
-        eos_volume_work(deps + p0 * 6, volume + p0, eosdata + p0 * 3, P);
-        const int32_t flag_after = material_pass_element(code, group, e + 1, failed_in_step);
-        eos_volume_work(deps + p0 * 6, volume + p0, eosdata + p0 * 3, P);
-
-        if (viscosity && vg.material != 0)
-          work[static_cast<size_t>(e)] =
-              bulk_viscosity_element(vg, code, e, flag_after, deps + p0 * 6, volume + p0, q_all + p0, after_start);
-
-        forces_element<T>(a, e, flag_after, [&](int point, double*) -> const double* { return g_rows + point * G; });
+        for (int32_t e = from; e < to; ++e) {
+          const int64_t p0 = static_cast<int64_t>(e) * P;
+          if (viscosity && vg.material != 0)
+            work[static_cast<size_t>(e)] = bulk_viscosity_element(vg, code, e, flag_after[e - from], deps + p0 * 6,
+                                                                  volume + p0, q_all + p0, after_start);
+          const double* g = g_rows[e - from];
+          forces_element<T>(a, e, flag_after[e - from], [g](int point, double*) -> const double* { return g + point * G; });
+        }
       }
     }
   }
