@@ -26,11 +26,18 @@
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "model/run_controls.h"
+#include "model/setup/point_table_readers.h"
+#include "output/hardening_fit.h"
 #include "platform/full_teams.h"
 #include "report/output_file_names.h"
 #include "report/output_units.h"
 #include "run/program_stop.h"
 #include "run/time_loop.h"
+#include "state/material_type_codes.h"
+#include "state/physics_counts.h"
+#include "state/setup_counts.h"
+#include "state/split_counts.h"
+#include "state/step_state.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 
@@ -139,6 +146,7 @@ class LoopElements : public ModelTest {
     exit_program_hook = [](int32_t code) { throw Stop{code}; };
   }
   void TearDown() override {
+    element_pass_in_one_loop = false;
     close_output_unit(eroded_elements_unit, false);
     step_phase_observer = nullptr;
     exit_program_hook = nullptr;
@@ -353,4 +361,49 @@ TEST_F(LoopElements, TheOnePassLeavesTheBitsOfTheSeparatePhases) {
   EXPECT_EQ(std::memcmp(separate.pressures.data(), one.pressures.data(), separate.pressures.size() * sizeof(double)), 0);
   ASSERT_EQ(separate.forces.size(), one.forces.size());
   EXPECT_EQ(std::memcmp(separate.forces.data(), one.forces.data(), separate.forces.size() * sizeof(double)), 0);
+}
+
+// Which runs take the one pass: a block of linear hexahedra with nothing
+// between its phases does, and each setting that puts work between them,
+// or a material that must run apart, keeps the separate phases (and the
+// gradients' table, which their forces read).
+TEST_F(LoopElements, ARunTakesTheOnePassOnlyWhereNothingStandsBetweenThePhases) {
+  struct Case {
+    const char* what;
+    int32_t* setting;
+    int32_t material_type;
+    bool one_pass;
+  };
+  const Case cases[] = {
+      {"elastic", nullptr, material_type_elastic, true},
+      {"Johnson-Cook", nullptr, material_type_johnson_cook, true},
+      {"user material", nullptr, material_type_user_first, false},
+      {"script material", nullptr, material_type_user_script, false},
+      {"explosive", nullptr, material_type_lee_tarver, false},
+      {"element processing on the devices", &gpu_element_processing, material_type_elastic, false},
+      {"material units on the devices", &gpu_run, material_type_elastic, false},
+      {"a trim", &trim_count, material_type_elastic, false},
+      {"stiffness damping", &stiffness_damping_on, material_type_elastic, false},
+      {"thermal loads", &thermal_active, material_type_elastic, false},
+      {"element activation", &activation_count, material_type_elastic, false},
+      {"a specimen fit", &n_specimens, material_type_elastic, false},
+      {"erosion into particles", &perode_active, material_type_elastic, false},
+      {"split groups", &n_split_groups, material_type_elastic, false},
+      {"splitting", &splitting_active, material_type_elastic, false},
+  };
+  build_block(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ia[ip_mat_type] = c.material_type;
+    if (c.setting != nullptr) *c.setting = 1;
+    decide_point_tables();
+    if (c.setting != nullptr) *c.setting = 0;
+    EXPECT_EQ(element_pass_in_one_loop, c.one_pass);
+    EXPECT_EQ(point_gradients_kept[family_hexl], !c.one_pass);
+  }
+  ia[ip_mat_type] = material_type_elastic;
+  // A family whose groups do not cover its elements runs apart too.
+  ia[ip_solid_group + 10 + family_hexl - 1] = element_count[family_hexl];
+  decide_point_tables();
+  EXPECT_FALSE(element_pass_in_one_loop);
 }
