@@ -1,10 +1,10 @@
 // The element work of a step in one pass over each family's elements, for
 // runs where nothing stands between the element phases (element_phases.h,
-// element_pass_in_one_loop): an element goes through its kinematics and
-// strains, the material update of its group with the equation-of-state
-// volume work of its points, the bulk viscosity and its force rows while
-// its values are in the cache, and its coordinate gradients never leave the
-// thread.
+// element_pass_in_one_loop): a thread takes a chunk of a group's elements
+// through their kinematics and strains, the material update with the
+// equation-of-state volume work of their points, the bulk viscosity and
+// their force rows while their values are in the cache, and their
+// coordinate gradients never leave the thread.
 //
 // The values are those of the separate phases: the same per-element code
 // (element_step_kernels.h, the material update's and the bulk viscosity's
