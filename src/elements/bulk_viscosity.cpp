@@ -82,19 +82,8 @@ void bulk_viscosity_update() {
   for (int32_t f = 1; f <= 9; ++f) family_bulk_viscosity(f);
 }
 
-namespace {
-
-// The group's records for the element loops: its material's density and
-// moduli, or no material when the group carries no viscosity.
-struct GroupOfViscosity {
-  int32_t first = 0, last = -1;  // 1-based elements
-  int32_t material = 0;
-  bool density_per_element = false;
-  double density = 0.0, shear = 0.0, bulk = 0.0;
-};
-
-GroupOfViscosity group_of_viscosity(int32_t family, int32_t group) {
-  GroupOfViscosity g;
+BulkViscosityGroup bulk_viscosity_group(int32_t family, int32_t group) {
+  BulkViscosityGroup g;
   g.first = group_first_element(family, group);
   g.last = group_first_element(family, group + 1) - 1;
   if (g.last < g.first) return g;
@@ -108,12 +97,14 @@ GroupOfViscosity group_of_viscosity(int32_t family, int32_t group) {
   return g;
 }
 
+namespace {
+
 // Element e's (0-based) density, wave speed and longest viscosity length:
 // the wave speed of its critical step from its stiffness record as the
 // stress update left it (the material's moduli before the first update
 // wrote it), the length at most the element's size of that step (before
 // the sizes are first formed, the cube root alone).
-void element_viscosity_terms(const GroupOfViscosity& g, int32_t family, int64_t e, double& rho, double& c,
+void element_viscosity_terms(const BulkViscosityGroup& g, int32_t family, int64_t e, double& rho, double& c,
                              double& longest) {
   const FamilySegments& s = family_segments[family];
   const double* w = ra + *s.stiffness + 6 * e;
@@ -131,7 +122,7 @@ void element_viscosity_terms(const GroupOfViscosity& g, int32_t family, int64_t 
 
 // Adds the group's element works, in element order, to its part's internal
 // energy.
-void book_group_work(int32_t family, const GroupOfViscosity& g, const double* work_of) {
+void book_group_work(int32_t family, const BulkViscosityGroup& g, const double* work_of) {
   double sum = 0.0;
   for (int32_t i = 0; i <= g.last - g.first; ++i) sum += work_of[i];
   const int32_t part = ia[*family_segments[family].pid + g.first - 1];
@@ -157,7 +148,7 @@ void family_bulk_viscosity(int32_t family) {
   const bool after_start = viscosity_after_start();
 
   for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
-    const GroupOfViscosity g = group_of_viscosity(family, group);
+    const BulkViscosityGroup g = bulk_viscosity_group(family, group);
     if (g.last < g.first || g.material == 0) continue;
     const int32_t count = g.last - g.first + 1;
     if (static_cast<int32_t>(element_work.size()) < count) element_work.resize(static_cast<size_t>(count));
@@ -167,29 +158,41 @@ void family_bulk_viscosity(int32_t family) {
 #pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
     for (int32_t i = 0; i < count; ++i) {
       const int64_t e = g.first - 1 + i;  // 0-based
-      double* q = q_all + e * p;
-      work_of[i] = 0.0;
-      if (fail[e] != 0) {
-        for (int32_t k = 0; k < p; ++k) q[k] = 0.0;
-        continue;
-      }
-      double rho = 0.0, c = 0.0, longest = 0.0;
-      element_viscosity_terms(g, family, e, rho, c, longest);
-      // The stress -q I over the increment, both halves: the pressure the
-      // last forces carried and this step's. It goes to the part's
-      // internal energy only: the point's stored energy is the material's
-      // own work, which several types report as their elastic energy and
-      // a state deck carries on as the material's state.
-      double work = 0.0;
-      for (int32_t k = 0; k < p; ++k) {
-        const int64_t at = e * p + k;
-        q[k] = default_bulk_viscosity_point(deps + 6 * at, volume[at], q[k], longest, c, rho, time_step,
-                                            after_start, work);
-      }
-      work_of[i] = work;
+      work_of[i] = bulk_viscosity_element(g, family, e, fail[e], deps + 6 * e * p, volume + e * p, q_all + e * p,
+                                          after_start);
     }
     book_group_work(family, g, work_of);
   }
+}
+
+double bulk_viscosity_element(const BulkViscosityGroup& g, int32_t family, int64_t e, int32_t fail,
+                              const double* deps, const double* volume, double* q, bool after_start) {
+  const int32_t p = points_per_element[family];
+  if (fail != 0) {
+    for (int32_t k = 0; k < p; ++k) q[k] = 0.0;
+    return 0.0;
+  }
+  double rho = 0.0, c = 0.0, longest = 0.0;
+  element_viscosity_terms(g, family, e, rho, c, longest);
+  // The stress -q I over the increment, both halves: the pressure the
+  // last forces carried and this step's. It goes to the part's
+  // internal energy only: the point's stored energy is the material's
+  // own work, which several types report as their elastic energy and
+  // a state deck carries on as the material's state.
+  double work = 0.0;
+  for (int32_t k = 0; k < p; ++k)
+    q[k] = default_bulk_viscosity_point(deps + 6 * k, volume[k], q[k], longest, c, rho, time_step, after_start, work);
+  return work;
+}
+
+bool bulk_viscosity_in_step() {
+  if (!storage_sized() && !model_takes_bulk_viscosity()) return false;
+  size_storage();
+  return true;
+}
+
+void book_bulk_viscosity_group(int32_t family, const BulkViscosityGroup& g, const double* work_of) {
+  book_group_work(family, g, work_of);
 }
 
 bool family_bulk_viscosity_terms(int32_t family, double* terms) {
@@ -199,7 +202,7 @@ bool family_bulk_viscosity_terms(int32_t family, double* terms) {
   const int32_t* fail = ia + *family_segments[family].fail;
   std::fill(terms, terms + 3 * int64_t{n}, 0.0);
   for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
-    const GroupOfViscosity g = group_of_viscosity(family, group);
+    const BulkViscosityGroup g = bulk_viscosity_group(family, group);
     if (g.last < g.first || g.material == 0) continue;
     for (int64_t e = g.first - 1; e < g.last; ++e) {
       if (fail[e] != 0) continue;
@@ -212,7 +215,7 @@ bool family_bulk_viscosity_terms(int32_t family, double* terms) {
 
 void book_family_bulk_viscosity_work(int32_t family, const double* element_work_of) {
   for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
-    const GroupOfViscosity g = group_of_viscosity(family, group);
+    const BulkViscosityGroup g = bulk_viscosity_group(family, group);
     if (g.last < g.first || g.material == 0) continue;
     book_group_work(family, g, element_work_of + (g.first - 1));
   }

@@ -86,3 +86,28 @@ double* bulk_viscosity_pressures_to_fill(int32_t family);
 
 // Whether this step's increments carry the viscosity (not at time 0).
 bool bulk_viscosity_after_start();
+
+// One group's records for the element loops: its material's density and
+// moduli, or no material (0) when the group carries no viscosity.
+struct BulkViscosityGroup {
+  int32_t first = 0, last = -1;  // 1-based elements
+  int32_t material = 0;
+  bool density_per_element = false;
+  double density = 0.0, shear = 0.0, bulk = 0.0;
+};
+BulkViscosityGroup bulk_viscosity_group(int32_t family, int32_t group);
+
+// Whether this step forms the viscosity, for a pass that runs it element by
+// element (elements/element_pass.cpp); sizes the pressures when it does.
+bool bulk_viscosity_in_step();
+
+// q of the points of element e (0-based) of a group that carries the
+// viscosity, whose failure flag reads `fail`, from its points' increments
+// (six a point) and volumes; q holds the last pressures and takes the new
+// ones. Returns the element's work of the step.
+double bulk_viscosity_element(const BulkViscosityGroup& g, int32_t family, int64_t e, int32_t fail,
+                              const double* deps, const double* volume, double* q, bool after_start);
+
+// Adds the group's element works (work_of[0] the group's first element's),
+// in element order, to its part's internal energy.
+void book_bulk_viscosity_group(int32_t family, const BulkViscosityGroup& g, const double* work_of);

@@ -76,6 +76,24 @@ void internal_forces();
 // after the other.
 void element_kinematics_and_strains();
 
+// Whether the run's steps take the element work in one pass
+// (element_pass): decided before the first step of a run and of a continued
+// run (model/setup/point_table_readers.h), where nothing runs between the
+// element phases that would read or change what the pass has not yet
+// written: only the families whose forces may take the gradients of the
+// step's kinematics (hexl, hexq, priq), no devices, thermal loads,
+// activation, specimen fit, trim, stiffness damping, erosion into
+// particles, splitting, user, script or explosive materials.
+inline bool element_pass_in_one_loop = false;
+
+// The element work of a step in one pass over each family's elements: the
+// kinematics and strains, the material update with its equation-of-state
+// volume work, the bulk viscosity and the element forces, then the reports
+// and sums of the separate phases in their order, and the force gather.
+// The same values, reports and sums as element_kinematics_cpu,
+// strains_and_rotations, stress_update_cpu and internal_forces in turn.
+void element_pass();
+
 // Model set-up's part: the nine table routines, then the nine kinematics
 // kernels on the reference configuration.
 void setup_element_reference_state();

@@ -63,12 +63,14 @@ KinematicsArrays current_kinematics_arrays() {
 }
 
 // Kinematics of element e (0-based): point volumes, coordinate gradients, F
-// (times F0 where given) into f_rows, nine values a point. Returns true when
-// the element failed (a collapsed point) and is to be reported. Defer: the
-// reference call that may leave F to its first reader (a.f_deferred set);
-// the step's call is compiled without that path.
+// (times F0 where given) into f_rows, nine values a point. The gradients go
+// into g_rows (T::grad values a point) when given, else into a.dxi_dx.
+// Returns true when the element failed (a collapsed point) and is to be
+// reported. Defer: the reference call that may leave F to its first reader
+// (a.f_deferred set); the step's call is compiled without that path.
 template <class T, bool Defer>
-inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero, double* f_rows) {
+inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero, double* f_rows,
+                               double* g_rows) {
   constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
@@ -98,7 +100,7 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
     tensor_kernels::inverse_3x3(j, b, det);
     const double v = det * rule.factor[k];
     double g_unstored[G];
-    double* g = a.dxi_dx != nullptr ? a.dxi_dx + p * G : g_unstored;
+    double* g = g_rows != nullptr ? g_rows + k * G : a.dxi_dx != nullptr ? a.dxi_dx + p * G : g_unstored;
     double* f_out = f_rows + k * 9;
     double f[9];
 
@@ -194,6 +196,13 @@ inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_z
     if (time_zero) failed = false;
   }
   return failed;
+}
+
+// The same, the gradients into the family's table (none where a.dxi_dx is
+// null).
+template <class T, bool Defer>
+inline bool kinematics_element(const KinematicsArrays& a, int32_t e, bool time_zero, double* f_rows) {
+  return kinematics_element<T, Defer>(a, e, time_zero, f_rows, nullptr);
 }
 
 // The same, F into the family's table.
@@ -337,6 +346,89 @@ inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail, cons
 template <class T>
 inline bool strains_element(const StrainArrays& a, int32_t e, int32_t fail) {
   return strains_element<T>(a, e, fail, a.fmat + static_cast<int64_t>(e) * T::points * 9);
+}
+
+struct ForceArrays {
+  const int32_t* pid;
+  const int32_t* fail;
+  const double* volume;
+  const double* stress;
+  const double* dxi_dx;  // null: the gradients come from elsewhere
+  const int32_t* node;
+  const double* coord;
+  const double* rmat;
+  const double* bulk_q;  // per point; null: the family carries none
+  double* rows;
+  RigidParts rigid;
+};
+
+// Internal forces of element e (0-based) whose failure flag reads `fail`
+// into its force rows: f_a = sum over its points of V sigma grad N_a, sigma
+// the stored stress turned by R, less the point's bulk viscosity q, the
+// linear hexahedron's mean stress the element's volume-weighted mean.
+// gradient_of(k, scratch) gives point k's coordinate gradients (T::grad
+// values), in scratch or elsewhere.
+template <class T, class GradientOf>
+inline void forces_element(const ForceArrays& a, int32_t e, int32_t fail, GradientOf&& gradient_of) {
+  constexpr int N = T::nodes, P = T::points, C = T::derivs, G = T::grad;
+  constexpr Layout L = T::layout;
+  const auto& rule = T::rule();
+  double* rows = a.rows + static_cast<int64_t>(e) * N * 3;
+  bool skip = false;
+  if constexpr (T::force_skip_fail) skip = fail == 1;
+  if constexpr (T::force_skip_rigid) skip = skip || a.rigid(a.pid[e]);
+  if (skip) {
+    for (int i = 0; i < 3 * N; ++i) rows[i] = 0.0;
+    return;
+  }
+  const int64_t p0 = static_cast<int64_t>(e) * P;
+
+  const double* q = a.bulk_q != nullptr ? a.bulk_q + p0 : nullptr;
+  double mean_shift[P] = {};
+  if constexpr (T::mean_stress) {
+    double weighted = 0.0, total = 0.0;
+    double m[P];
+    for (int k = 0; k < P; ++k) {
+      const double* s = a.stress + (p0 + k) * 6;
+      m[k] = (s[0] + s[1] + s[2]) / 3.0;
+      const double acting = q != nullptr ? m[k] - q[k] : m[k];
+      weighted += acting * a.volume[p0 + k];
+      total += a.volume[p0 + k];
+    }
+    const double mean = weighted / total;
+    for (int k = 0; k < P; ++k) mean_shift[k] = mean - m[k];
+  } else if (q != nullptr) {
+    for (int k = 0; k < P; ++k) mean_shift[k] = -q[k];
+  }
+
+  double f[3][N] = {};
+  for (int k = 0; k < P; ++k) {
+    const int64_t p = p0 + k;
+    double s[6];
+    rotate_sym_tensor(a.stress + p * 6, a.rmat + p * 9, s, 0);
+    if (T::mean_stress || q != nullptr) {
+      s[0] += mean_shift[k];
+      s[1] += mean_shift[k];
+      s[2] += mean_shift[k];
+    }
+    const double v = a.volume[p];
+    const double s11 = v * s[0], s22 = v * s[1], s33 = v * s[2];
+    const double s12 = v * s[3], s23 = v * s[4], s13 = v * s[5];
+    double grad[3][N];
+    double scratch[G];
+    node_gradients<L, N, C>(gradient_of(k, scratch), rule.d[k], grad);
+    for (int n = 0; n < N; ++n) {
+      const double gx = grad[0][n], gy = grad[1][n], gz = grad[2][n];
+      f[0][n] += s11 * gx + s12 * gy + s13 * gz;
+      f[1][n] += s12 * gx + s22 * gy + s23 * gz;
+      f[2][n] += s13 * gx + s23 * gy + s33 * gz;
+    }
+  }
+  for (int n = 0; n < N; ++n) {
+    rows[3 * n] = f[0][n];
+    rows[3 * n + 1] = f[1][n];
+    rows[3 * n + 2] = f[2][n];
+  }
 }
 
 }  // namespace element_kernels

@@ -89,22 +89,31 @@ constexpr int32_t update_chunk = 32;
 // changes smoothly, as the step envelope does.
 constexpr double viscous_step_term_hold = 0.99;
 
-std::vector<int32_t> pending_check;  // erosion check code per element
-std::vector<int32_t> pending_code;   // material failure or kept fail flag
-std::vector<int32_t> pending_stop;
-std::vector<double> energy_before;   // the two halves of the stress work
-std::vector<double> energy_after;
+// What an element loop leaves for the reports and sums after it, one entry
+// per element.
+struct Pending {
+  std::vector<int32_t> check;  // erosion check code
+  std::vector<int32_t> code;   // material failure or kept fail flag
+  std::vector<int32_t> stop;
+  std::vector<double> before;  // the two halves of the stress work
+  std::vector<double> after;
 
-void size_scratch(int32_t count) {
-  if (static_cast<int32_t>(pending_code.size()) < count) {
-    const size_t n = static_cast<size_t>(count);
-    pending_check.resize(n);
-    pending_code.resize(n);
-    pending_stop.resize(n);
-    energy_before.resize(n);
-    energy_after.resize(n);
+  void size(int32_t count) {
+    if (static_cast<int32_t>(code.size()) < count) {
+      const size_t n = static_cast<size_t>(count);
+      check.resize(n);
+      code.resize(n);
+      stop.resize(n);
+      before.resize(n);
+      after.resize(n);
+    }
   }
-}
+};
+
+// The group loops of material_update_dispatch (entry 0: a group's first
+// element), and the element pass's of each family (entry e - 1: element e).
+Pending group_pending;
+Pending pass_pending[10];
 
 // Everything one group's loops need, looked up once per group.
 struct GroupData {
@@ -123,6 +132,9 @@ struct GroupData {
   // The library routine of a user slot, resolved at the group's first
   // update (user groups run on the calling thread).
   mutable MatUserUpdate user_update = nullptr;
+  // The part's erosion limits and what the group's loop does.
+  double eg = 0.0, ev = 0.0;
+  bool check_increment = false, check = false, has_model = false, user_type = false, script_group = false;
 
   int64_t point(int32_t e, int32_t k) const {
     return static_cast<int64_t>(e - 1) * p + (k - 1);
@@ -384,7 +396,7 @@ void update_element(const GroupData& g, int32_t e) {
 // group's arrays; afterwards a flag of 2 or more that it set is reported
 // in this step, an element it failed (flag 1) carries no stress, and the
 // second half of the stress work is taken for the elements left standing.
-void run_script_group(const GroupData& g, int32_t count) {
+void run_script_group(const GroupData& g, int32_t count, Pending& r) {
   ScriptGroupArrays arrays;
   arrays.fail = &g.fail(g.first);
   arrays.strain = g.strain(g.first, 1);
@@ -399,9 +411,9 @@ void run_script_group(const GroupData& g, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t e = g.first + i;
     const size_t at = static_cast<size_t>(i);
-    if (g.fail(e) >= 2 && pending_code[at] == 0) pending_code[at] = g.fail(e);
+    if (g.fail(e) >= 2 && r.code[at] == 0) r.code[at] = g.fail(e);
     if (g.fail(e) == 1) zero_stresses(g, e);
-    energy_after[at] = g.fail(e) == 0 ? element_energy(g, e, StressWorkEnd::end) : 0.0;
+    r.after[at] = g.fail(e) == 0 ? element_energy(g, e, StressWorkEnd::end) : 0.0;
   }
 }
 
@@ -432,7 +444,150 @@ void print_device_notices(int32_t family, double* notices) {
     }
 }
 
+// The group's records, looked up once (g.last < g.first: an empty group).
+GroupData group_data(int32_t family, int32_t group) {
+  const FamilySegments& s = family_segments[family];
+  GroupData g;
+  g.family = family;
+  g.p = points_per_element[family];
+  g.s = &s;
+  g.deps = *family_deps[family];
+  g.nfv = std::max(1, n_fields);
+  g.first = group_first_element(family, group);
+  g.last = group_first_element(family, group + 1) - 1;
+  if (g.last < g.first) return g;
+  const int32_t part = ia[*s.pid + g.first - 1];
+  const int32_t mat = ia[ip_part_matid + part - 1];
+  const int32_t eos = ia[ip_part_eosid + part - 1];
+  g.type = ia[ip_mat_type + mat - 1];
+  g.info = &material_type_table[g.type >= 1 && g.type <= max_material_type ? g.type : 0];
+  g.hl = (g.type >= 1 && g.type < history_table_size) ? his_length[g.type] : 0;
+  g.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
+  g.eos = eos > 0 ? ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1)
+                  : nullptr;
+  g.eos_type = eos > 0 ? ia[ip_eos_type + eos - 1] : 0;
+  g.damage_position = g.hl > 0 ? his_pos_damage[g.type] : 0;
+  g.failure_zeroes = rounded(slot(g.prm, slot_erosion_flag)) <= 1;
+  g.part_real = ra + ip_part_rdata + static_cast<int64_t>(part_real_count) * (part - 1);
+  g.eg = g.part_real[6];
+  g.ev = g.part_real[7];
+  g.check_increment = g.type != material_type_rigid;
+  g.check = g.eg != 0.0 || g.ev != 0.0 || g.check_increment;
+  g.has_model = g.type != material_type_rigid;
+  // User materials run on this thread in element order: a library or a
+  // script is not known to be safe to call from several threads.
+  g.user_type = is_user_material_type(g.type);
+  // The script runs once over the whole group, after the erosion checks
+  // and the first half of the stress work of every element.
+  g.script_group = g.type == material_type_user_script;
+  return g;
+}
+
+// One element of a group's loop: the erosion checks, the first half of the
+// stress work, the model calls and the second half, its reports and stops
+// left in r at `at`. failed_in_step: the element failed earlier in the step
+// and is reported before the update (its flag then reads 1). Returns the
+// flag the element has once the reports after the loop are made.
+int32_t update_group_element(const GroupData& g, int32_t e, Pending& r, size_t at, bool failed_in_step) {
+  int32_t& flag = g.fail(e);
+  const int32_t flag_in = failed_in_step ? 1 : flag;
+  // An element the checks erode is failed (flag 1) from here on.
+  const int32_t eroded = g.check && flag_in != 1 ? erosion_check(g, e, g.eg, g.ev, g.check_increment) : 0;
+  r.check[at] = eroded;
+  r.code[at] = 0;
+  r.stop[at] = 0;
+  const int32_t state = eroded != 0 ? 1 : flag_in;
+  if (state == 1) zero_stresses(g, e);
+  if (g.has_model) r.before[at] = element_energy(g, e, StressWorkEnd::start);
+  if (state >= 2) {
+    r.code[at] = state;
+  } else if (state == 0 && g.has_model && !g.script_group) {
+    damage_stop_requested = 0;
+    update_element(g, e);
+    r.stop[at] = damage_stop_requested;
+    if (flag > 0) r.code[at] = erosion_material_failure;
+  }
+  const int32_t flag_out = failed_in_step ? 1 : flag;
+  // The second half of the stress work is what the element's next
+  // forces do; an element that leaves the update failed applies none
+  // (the force phase skips it), so it books none. What it stored
+  // stays in its part's internal energy, as erosion books it.
+  if (g.has_model && !g.script_group)
+    r.after[at] = flag_out == 0 ? element_energy(g, e, StressWorkEnd::end) : 0.0;
+  return eroded != 0 || r.code[at] != 0 ? 1 : flag_out;
+}
+
+// After a group's loop, in element order (r from entry `base` for the
+// group's first element): the erosion checks' reports check by check, the
+// first halves of the stress work, per element a requested stop and the
+// material failure, then the second halves.
+void finish_group(const GroupData& g, const Pending& r, size_t base) {
+  const int32_t count = g.last - g.first + 1;
+  if (g.check) {
+    // Geometric (and its NaN case) first, then volumetric, then increment.
+    const int32_t order[3][2] = {{erosion_geometric_strain, erosion_negative_volume},
+                                 {erosion_volumetric_strain, erosion_volumetric_strain},
+                                 {erosion_strain_increment, erosion_strain_increment}};
+    for (const auto& codes : order)
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t c = r.check[base + static_cast<size_t>(i)];
+        if (c == codes[0] || c == codes[1]) report_eroded_element(g.first + i, g.family, c);
+      }
+  }
+  if (g.has_model) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < count; ++i) sum += r.before[base + static_cast<size_t>(i)];
+    g.part_real[11] += sum;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t at = base + static_cast<size_t>(i);
+    if (r.stop[at] != 0) stop_damage_not_finished();
+    lee_tarver_stop_if_due(g.first + i);
+    if (r.code[at] != 0) report_eroded_element(g.first + i, g.family, r.code[at]);
+  }
+  if (g.has_model) {
+    double sum = 0.0;
+    for (int32_t i = 0; i < count; ++i) sum += r.after[base + static_cast<size_t>(i)];
+    g.part_real[11] += sum;
+  }
+}
+
+// The element pass's groups of each family (entry group - 1).
+std::vector<GroupData> pass_groups[10];
+
 }  // namespace
+
+MaterialThread::MaterialThread() : context_scope_(context_), field_scope_(fields_) { damage_defer_stop = 1; }
+
+MaterialThread::~MaterialThread() {
+  damage_defer_stop = 0;
+  damage_stop_requested = 0;
+}
+
+void material_pass_prepare(int32_t family) {
+  realize_identity_point_matrices();
+  realize_reference_deformation_gradients();
+  pass_pending[family].size(element_count[family]);
+  std::vector<GroupData>& groups = pass_groups[family];
+  groups.clear();
+  for (int32_t group = 1; group <= n_element_groups[family]; ++group) groups.push_back(group_data(family, group));
+}
+
+int32_t material_pass_element(int32_t family, int32_t group, int32_t e, bool failed_in_step) {
+  const GroupData& g = pass_groups[family][static_cast<size_t>(group - 1)];
+  return update_group_element(g, e, pass_pending[family], static_cast<size_t>(e - 1), failed_in_step);
+}
+
+void material_pass_finish(int32_t family) {
+  for (const GroupData& g : pass_groups[family])
+    if (g.last >= g.first) finish_group(g, pass_pending[family], static_cast<size_t>(g.first - 1));
+}
+
+bool material_type_in_element_pass(int32_t type) {
+  // User and script materials run on one thread in element order; an
+  // explosive's stop is kept in one record for the whole update.
+  return !is_user_material_type(type) && type != material_type_lee_tarver;
+}
 
 int32_t group_first_element(int32_t family, int32_t group) {
   return ia[ip_solid_group + 10 * static_cast<int64_t>(group - 1) + family - 1];
@@ -503,31 +658,12 @@ void material_update_dispatch(int32_t family) {
   const int32_t p = points_per_element[family];
   const int64_t deps = *family_deps[family];
   eos_volume_work(ra + deps, ra + *s.volume, ra + *s.eosdata, static_cast<int64_t>(p) * n);
-  size_scratch(n);
+  group_pending.size(n);
+  Pending& r = group_pending;
 
   for (int32_t group = 1; group <= n_element_groups[family]; ++group) {
-    GroupData g;
-    g.family = family;
-    g.p = p;
-    g.s = &s;
-    g.deps = deps;
-    g.nfv = std::max(1, n_fields);
-    g.first = group_first_element(family, group);
-    g.last = group_first_element(family, group + 1) - 1;
+    const GroupData g = group_data(family, group);
     if (g.last < g.first) continue;
-    const int32_t part = ia[*s.pid + g.first - 1];
-    const int32_t mat = ia[ip_part_matid + part - 1];
-    const int32_t eos = ia[ip_part_eosid + part - 1];
-    g.type = ia[ip_mat_type + mat - 1];
-    g.info = &material_type_table[g.type >= 1 && g.type <= max_material_type ? g.type : 0];
-    g.hl = (g.type >= 1 && g.type < history_table_size) ? his_length[g.type] : 0;
-    g.prm = ra + ip_mat_parm + static_cast<int64_t>(material_parameter_count) * (mat - 1);
-    g.eos = eos > 0 ? ra + ip_eos_parm + static_cast<int64_t>(eos_parameter_count) * (eos - 1)
-                    : nullptr;
-    g.eos_type = eos > 0 ? ia[ip_eos_type + eos - 1] : 0;
-    g.damage_position = g.hl > 0 ? his_pos_damage[g.type] : 0;
-    g.failure_zeroes = rounded(slot(g.prm, slot_erosion_flag)) <= 1;
-    g.part_real = ra + ip_part_rdata + static_cast<int64_t>(part_real_count) * (part - 1);
     const int32_t count = g.last - g.first + 1;
 
     // One pass over the group's elements, so that each element's point data
@@ -536,84 +672,15 @@ void material_update_dispatch(int32_t family) {
     // reports or stops runs after the pass in element order, in the order of
     // separate passes: the erosion checks check by check, then per element
     // a requested stop and the material failure.
-    const double eg = g.part_real[6], ev = g.part_real[7];
-    const bool check_increment = g.type != material_type_rigid;
-    const bool check = eg != 0.0 || ev != 0.0 || check_increment;
-    const bool has_model = g.type != material_type_rigid;
-    // User materials run on this thread in element order: a library or a
-    // script is not known to be safe to call from several threads.
-    const bool user_type = is_user_material_type(g.type);
-    // The script runs once over the whole group, after the erosion checks
-    // and the first half of the stress work of every element.
-    const bool script_group = g.type == material_type_user_script;
-    const int32_t team = user_type ? 1 : team_size(int64_t{count} * p, update_ns_per_point);
+    const int32_t team = g.user_type ? 1 : team_size(int64_t{count} * p, update_ns_per_point);
 #pragma omp parallel num_threads(team) if (team > 1)
     {
-      EvaluationContext own_context;
-      EvaluationContextScope context_scope(own_context);
-      std::vector<double> own_fields;
-      FieldValueRowScope field_scope(own_fields);
-      damage_defer_stop = 1;
+      MaterialThread thread;
 #pragma omp for schedule(dynamic, update_chunk)
-      for (int32_t i = 0; i < count; ++i) {
-        const int32_t e = g.first + i;
-        int32_t& flag = g.fail(e);
-        const size_t at = static_cast<size_t>(i);
-        // An element the checks erode is failed (flag 1) from here on.
-        const int32_t eroded =
-            check && flag != 1 ? erosion_check(g, e, eg, ev, check_increment) : 0;
-        pending_check[at] = eroded;
-        pending_code[at] = 0;
-        pending_stop[at] = 0;
-        const int32_t state = eroded != 0 ? 1 : flag;
-        if (state == 1) zero_stresses(g, e);
-        if (has_model) energy_before[at] = element_energy(g, e, StressWorkEnd::start);
-        if (state >= 2) {
-          pending_code[at] = state;
-        } else if (state == 0 && has_model && !script_group) {
-          damage_stop_requested = 0;
-          update_element(g, e);
-          pending_stop[at] = damage_stop_requested;
-          if (flag > 0) pending_code[at] = erosion_material_failure;
-        }
-        // The second half of the stress work is what the element's next
-        // forces do; an element that leaves the update failed applies none
-        // (the force phase skips it), so it books none. What it stored
-        // stays in its part's internal energy, as erosion books it.
-        if (has_model && !script_group)
-          energy_after[at] = flag == 0 ? element_energy(g, e, StressWorkEnd::end) : 0.0;
-      }
-      damage_defer_stop = 0;
-      damage_stop_requested = 0;
+      for (int32_t i = 0; i < count; ++i) update_group_element(g, g.first + i, r, static_cast<size_t>(i), false);
     }
-    if (script_group) run_script_group(g, count);
-    if (check) {
-      // Geometric (and its NaN case) first, then volumetric, then increment.
-      const int32_t order[3][2] = {{erosion_geometric_strain, erosion_negative_volume},
-                                   {erosion_volumetric_strain, erosion_volumetric_strain},
-                                   {erosion_strain_increment, erosion_strain_increment}};
-      for (const auto& codes : order)
-        for (int32_t i = 0; i < count; ++i) {
-          const int32_t c = pending_check[static_cast<size_t>(i)];
-          if (c == codes[0] || c == codes[1]) report_eroded_element(g.first + i, family, c);
-        }
-    }
-    if (has_model) {
-      double sum = 0.0;
-      for (int32_t i = 0; i < count; ++i) sum += energy_before[static_cast<size_t>(i)];
-      g.part_real[11] += sum;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-      if (pending_stop[static_cast<size_t>(i)] != 0) stop_damage_not_finished();
-      lee_tarver_stop_if_due(g.first + i);
-      if (pending_code[static_cast<size_t>(i)] != 0)
-        report_eroded_element(g.first + i, family, pending_code[static_cast<size_t>(i)]);
-    }
-    if (has_model) {
-      double sum = 0.0;
-      for (int32_t i = 0; i < count; ++i) sum += energy_after[static_cast<size_t>(i)];
-      g.part_real[11] += sum;
-    }
+    if (g.script_group) run_script_group(g, count, r);
+    finish_group(g, r, 0);
   }
   eos_volume_work(ra + deps, ra + *s.volume, ra + *s.eosdata, static_cast<int64_t>(p) * n);
 }

@@ -227,25 +227,32 @@ void start_of_step() {
 // Steps 12 to 23: the element work of the main thread while the contact
 // threads run, then their join.
 void element_phases() {
-  call("element_kinematics_cpu");
-  element_kinematics_cpu();
-  call("strains_and_rotations");
-  strains_and_rotations();
-  call("activation_mask_elements(1)");
-  activation_mask_elements(HeldOffMask::mark);
-  call("apply_thermal_loads");
-  apply_thermal_loads();
-  call("activation_mask_elements(2)");
-  activation_mask_elements(HeldOffMask::clear);
-  call("write_specimen_test");
-  write_specimen_test();
-  element_eroded_in_step = 0;
-  call("stress_update_cpu");
-  stress_update_cpu();
-  call("trim_mesh_step");
-  trim_mesh_step();
-  call("internal_forces");
-  internal_forces();
+  if (element_pass_in_one_loop) {
+    // Nothing of the phases between the kinematics and the forces has work
+    // in this run (decided before the first step): one pass does them all.
+    call("element_pass");
+    element_pass();
+  } else {
+    call("element_kinematics_cpu");
+    element_kinematics_cpu();
+    call("strains_and_rotations");
+    strains_and_rotations();
+    call("activation_mask_elements(1)");
+    activation_mask_elements(HeldOffMask::mark);
+    call("apply_thermal_loads");
+    apply_thermal_loads();
+    call("activation_mask_elements(2)");
+    activation_mask_elements(HeldOffMask::clear);
+    call("write_specimen_test");
+    write_specimen_test();
+    element_eroded_in_step = 0;
+    call("stress_update_cpu");
+    stress_update_cpu();
+    call("trim_mesh_step");
+    trim_mesh_step();
+    call("internal_forces");
+    internal_forces();
+  }
   call("activation_mask_elements(1)");
   activation_mask_elements(HeldOffMask::mark);
   call("apply_external_loads");

@@ -9,24 +9,35 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "database/model_fixture.h"
+#include "elements/bulk_viscosity.h"
 #include "elements/element_erosion.h"
 #include "elements/element_mesh.h"
+#include "elements/element_phases.h"
 #include "elements/force_gather.h"
 #include "materials/eroded_elements.h"
 #include "materials/material_common.h"
 #include "materials/material_state.h"
 #include "model/run_controls.h"
+#include "model/setup/point_table_readers.h"
+#include "output/hardening_fit.h"
 #include "platform/full_teams.h"
 #include "report/output_file_names.h"
 #include "report/output_units.h"
 #include "run/program_stop.h"
 #include "run/time_loop.h"
+#include "state/material_type_codes.h"
+#include "state/physics_counts.h"
+#include "state/setup_counts.h"
+#include "state/split_counts.h"
+#include "state/step_state.h"
 #include "state/run_control.h"
 #include "state/timers.h"
 
@@ -135,6 +146,7 @@ class LoopElements : public ModelTest {
     exit_program_hook = [](int32_t code) { throw Stop{code}; };
   }
   void TearDown() override {
+    element_pass_in_one_loop = false;
     close_output_unit(eroded_elements_unit, false);
     step_phase_observer = nullptr;
     exit_program_hook = nullptr;
@@ -234,4 +246,164 @@ TEST_F(LoopElements, OneStepGivesTheSameBitsOnOneThreadAndOnAll) {
     largest = std::max(largest, std::fabs(one[i]));
   }
   EXPECT_GT(largest, 0.0) << "the step did work";
+}
+
+// A run with nothing between its element phases takes them in one pass
+// over the elements. Two steps of a block with elements inverted in the
+// step, elements the volumetric-strain limit erodes, one failed and one
+// waiting to be reported before the step, with the bulk viscosity: the pass
+// on all threads leaves every word of the work arrays, the viscosity's
+// pressures, the nodal forces and the eroded-element list of the separate
+// phases on one thread, and
+// never writes the coordinate gradients' table.
+TEST_F(LoopElements, TheOnePassLeavesTheBitsOfTheSeparatePhases) {
+  const FullTeams full;
+  struct Run {
+    std::vector<std::string> calls;
+    std::vector<int32_t> ints;
+    std::vector<double> reals, pressures, forces;
+    std::vector<float> singles;
+    std::vector<std::string> eroded;
+    bool gradients_untouched = true;
+  };
+  const int n = 5, count = n * n * n;
+  auto run_with = [&](bool separate, int threads) {
+    Run out;
+    build_block(n);
+    deform([](const double* x) {
+      // One interior node pushed through its neighbours.
+      if (x[0] == 3.0 && x[1] == 3.0 && x[2] == 3.0) return std::array<double, 3>{0.4, 3.0, 3.0};
+      const double squeeze = x[0] < 2.5 ? 0.04 * x[0] / 2.5 : 0.0;
+      return std::array<double, 3>{x[0] + 0.01 * std::sin(x[1] + 2 * x[2]), x[1] + 0.02 * std::cos(x[0] * x[2]),
+                                   (1.0 - squeeze) * x[2]};
+    });
+    ra[ip_part_rdata + 7] = 0.03;  // volumetric strain at which an element erodes
+    set_slot(ra + ip_mat_parm, slot_density, 1.0);  // the viscosity scales with it
+    ia[ip_hexl_fail + 10] = 1;
+    ia[ip_hexl_fail + 20] = erosion_volumetric_strain;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::fill_n(ra + ip_hexl_dxi_dx, 8 * 9 * count, nan);
+    end_time = 0.5;
+    static void (*observer)(std::string_view);
+    static std::vector<std::string>* calls;
+    static bool apart;
+    observer = step_phase_observer;
+    calls = &out.calls;
+    apart = separate;
+    step_phase_observer = [](std::string_view call) {
+      calls->emplace_back(call);
+      // The separate phases as a run takes them where something stands
+      // between them: the gradients in their table.
+      if (apart) {
+        element_pass_in_one_loop = false;
+        point_gradients_kept[family_hexl] = true;
+      }
+      observer(call);
+    };
+    invalidate_force_gather_lists();
+    omp_set_num_threads(threads);
+    timers_init();
+    run_one_step();
+    step_phase_observer = observer;
+    for (int64_t i = 0; i < 8 * 9 * count; ++i) out.gradients_untouched = out.gradients_untouched && std::isnan(ra[ip_hexl_dxi_dx + i]);
+    // The gradients' table aside, which the separate phases write.
+    std::fill_n(ra + ip_hexl_dxi_dx, 8 * 9 * count, 0.0);
+    out.ints.assign(ia, ia + ia_used + 1);
+    out.reals.assign(ra, ra + ra_used + 1);
+    out.singles.assign(sa, sa + sa_used + 1);
+    out.pressures = bulk_viscosity_pressure;
+    out.forces = gathered_forces;
+    close_output_unit(eroded_elements_unit, false);
+    std::ifstream list(output_file_names.eroded_elements);
+    for (std::string line; std::getline(list, line);) out.eroded.push_back(line);
+    return out;
+  };
+  const Run separate = run_with(true, 1);
+  const Run one = run_with(false, omp_get_num_procs());
+  omp_set_num_threads(omp_get_num_procs());
+
+  auto has = [](const Run& r, const char* call) { return std::find(r.calls.begin(), r.calls.end(), call) != r.calls.end(); };
+  EXPECT_TRUE(has(one, "element_pass"));
+  EXPECT_FALSE(has(one, "stress_update_cpu"));
+  EXPECT_TRUE(has(separate, "stress_update_cpu"));
+  EXPECT_FALSE(has(separate, "element_pass"));
+  EXPECT_TRUE(one.gradients_untouched) << "the pass keeps the gradients in the thread's rows";
+  EXPECT_FALSE(separate.gradients_untouched);
+
+  // The step did what the comparison needs: erosions of the three kinds,
+  // work in the viscosity and forces on the nodes.
+  EXPECT_EQ(step_count, 2);
+  ASSERT_GT(separate.eroded.size(), 16u + 3u);
+  EXPECT_EQ(separate.eroded, one.eroded);
+  auto rows_of = [&](int32_t code) {
+    const std::string row = eroded_element_row(0, 0, 0.0, code);
+    const std::string tail = row.substr(row.size() - 6);
+    return std::count_if(separate.eroded.begin() + 16, separate.eroded.end(), [&](const std::string& line) {
+      return line.size() == row.size() && line.substr(line.size() - 6) == tail;
+    });
+  };
+  EXPECT_GE(rows_of(erosion_negative_volume), 1) << "inverted in the kinematics";
+  EXPECT_GE(rows_of(erosion_volumetric_strain), 2) << "the element waiting, and squeezed ones";
+  double largest_q = 0.0;
+  for (const double q : separate.pressures) largest_q = std::max(largest_q, std::fabs(q));
+  EXPECT_GT(largest_q, 0.0) << "the second step compresses";
+
+  ASSERT_EQ(separate.ints.size(), one.ints.size());
+  ASSERT_EQ(separate.reals.size(), one.reals.size());
+  ASSERT_EQ(separate.singles.size(), one.singles.size());
+  ASSERT_EQ(separate.pressures.size(), one.pressures.size());
+  EXPECT_EQ(std::memcmp(separate.ints.data(), one.ints.data(), separate.ints.size() * sizeof(int32_t)), 0);
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < separate.reals.size(); ++i)
+    if (std::memcmp(&separate.reals[i], &one.reals[i], sizeof(double)) != 0 && differing++ == 0) first = i;
+  EXPECT_EQ(differing, 0u) << "first at ra[" << first << "]";
+  EXPECT_EQ(std::memcmp(separate.singles.data(), one.singles.data(), separate.singles.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(separate.pressures.data(), one.pressures.data(), separate.pressures.size() * sizeof(double)), 0);
+  ASSERT_EQ(separate.forces.size(), one.forces.size());
+  EXPECT_EQ(std::memcmp(separate.forces.data(), one.forces.data(), separate.forces.size() * sizeof(double)), 0);
+}
+
+// Which runs take the one pass: a block of linear hexahedra with nothing
+// between its phases does, and each setting that puts work between them,
+// or a material that must run apart, keeps the separate phases (and the
+// gradients' table, which their forces read).
+TEST_F(LoopElements, ARunTakesTheOnePassOnlyWhereNothingStandsBetweenThePhases) {
+  struct Case {
+    const char* what;
+    int32_t* setting;
+    int32_t material_type;
+    bool one_pass;
+  };
+  const Case cases[] = {
+      {"elastic", nullptr, material_type_elastic, true},
+      {"Johnson-Cook", nullptr, material_type_johnson_cook, true},
+      {"user material", nullptr, material_type_user_first, false},
+      {"script material", nullptr, material_type_user_script, false},
+      {"explosive", nullptr, material_type_lee_tarver, false},
+      {"element processing on the devices", &gpu_element_processing, material_type_elastic, false},
+      {"material units on the devices", &gpu_run, material_type_elastic, false},
+      {"a trim", &trim_count, material_type_elastic, false},
+      {"stiffness damping", &stiffness_damping_on, material_type_elastic, false},
+      {"thermal loads", &thermal_active, material_type_elastic, false},
+      {"element activation", &activation_count, material_type_elastic, false},
+      {"a specimen fit", &n_specimens, material_type_elastic, false},
+      {"erosion into particles", &perode_active, material_type_elastic, false},
+      {"split groups", &n_split_groups, material_type_elastic, false},
+      {"splitting", &splitting_active, material_type_elastic, false},
+  };
+  build_block(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ia[ip_mat_type] = c.material_type;
+    if (c.setting != nullptr) *c.setting = 1;
+    decide_point_tables();
+    if (c.setting != nullptr) *c.setting = 0;
+    EXPECT_EQ(element_pass_in_one_loop, c.one_pass);
+    EXPECT_EQ(point_gradients_kept[family_hexl], !c.one_pass);
+  }
+  ia[ip_mat_type] = material_type_elastic;
+  // A family whose groups do not cover its elements runs apart too.
+  ia[ip_solid_group + 10 + family_hexl - 1] = element_count[family_hexl];
+  decide_point_tables();
+  EXPECT_FALSE(element_pass_in_one_loop);
 }
