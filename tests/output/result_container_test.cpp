@@ -27,7 +27,17 @@ byte_vector make_body(int32_t kind, int32_t state, uint64_t rest_length) {
   return body;  // 12 + rest_length bytes
 }
 
-class ResultContainerTest : public TempFolderTest {};
+class ResultContainerTest : public TempFolderTest {
+ protected:
+  // The error file of a run that a result file stopped: one record, naming
+  // the file.
+  static void expect_one_report_naming(const std::string& path, const std::string& why) {
+    const std::string errors = read_file("kestova.err");
+    EXPECT_NE(errors.find("#E#"), std::string::npos) << why;
+    EXPECT_NE(errors.find(path), std::string::npos) << why << ": " << errors;
+    EXPECT_EQ(errors.find("#E#"), errors.rfind("#E#")) << "reported once: " << errors;
+  }
+};
 
 }  // namespace
 
@@ -261,10 +271,7 @@ TEST_F(ResultContainerTest, UnwritableFilesStopTheRunWithAReport) {
         },
         testing::ExitedWithCode(1), "")
         << c.why;
-    const std::string errors = read_file("kestova.err");
-    EXPECT_NE(errors.find("#E#"), std::string::npos) << c.why;
-    EXPECT_NE(errors.find(c.path), std::string::npos) << c.why << ": " << errors;
-    EXPECT_EQ(errors.find("#E#"), errors.rfind("#E#")) << "reported once: " << errors;
+    expect_one_report_naming(c.path, c.why);
   }
 }
 
@@ -373,9 +380,6 @@ TEST_F(ResultContainerTest, PiecesOnATeamThatFailStopTheRunAtTheBlockEnd) {
         },
         testing::ExitedWithCode(1), "")
         << c.why;
-    const std::string errors = read_file("kestova.err");
-    EXPECT_NE(errors.find("#E#"), std::string::npos) << c.why;
-    EXPECT_NE(errors.find(c.path), std::string::npos) << c.why << ": " << errors;
-    EXPECT_EQ(errors.find("#E#"), errors.rfind("#E#")) << "reported once: " << errors;
+    expect_one_report_naming(c.path, c.why);
   }
 }
