@@ -355,18 +355,13 @@ void accelerations_phase(bool check_forces) {
 #pragma omp for schedule(dynamic, node_chunk) nowait
       for (int32_t i = 0; i < n; ++i) {
         assemble_node_force(in, i, force);
-        double* f = force + 3 * int64_t{i};
-        // The working force stays in registers: only the working mass is
-        // read after the phase (node splitting, the constraint ledger), so
-        // W and T are not stored, which spares their bytes in a pass bound
-        // by memory bandwidth. The operations are those of the passes.
-        double wi[3];
+        const double* f = force + 3 * int64_t{i};
+        double* wi = w + 3 * int64_t{i};
         // W = F plus the face shares, none here (W + 0, as the pass adds them).
         for (int d = 0; d < 3; ++d) wi[d] = f[d] + 0.0;
         if (in.body != nullptr)
           for (int d = 0; d < 3; ++d) wi[d] += in.body[3 * int64_t{i} + d];
-        const double mi = total_node_mass(in, i);
-        m[i] = mi;
+        t[i] = m[i] = total_node_mass(in, i);
         // The transfer of a node whose list names only itself.
         if (free_flag[i] != 1) {
           const double weight = rcon2[icon1[i] - 1];
@@ -375,11 +370,8 @@ void accelerations_phase(bool check_forces) {
           sum += weight;
           for (int d = 0; d < 3; ++d) wi[d] -= sum * f[d];
         }
-        // Step 21 as finish_node does it.
-        for (int d = 0; d < 3; ++d) f[d] = wi[d];
-        if (mi != 0.0)
-          for (int d = 0; d < 3; ++d) acc[3 * int64_t{i} + d] = wi[d] / mi;
-        if (largest_wanted) largest_here = std::max(largest_here, largest_acceleration_of(i, force, mass));
+        const double r = finish_node(i, w, m, force, acc, mass, largest_wanted);
+        largest_here = std::max(largest_here, r);
       }
     } else {
       // Steps 2 to 9, W = F (0 at the cubic interior nodes) and A = 0.
