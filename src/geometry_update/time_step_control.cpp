@@ -213,6 +213,7 @@ struct StepChunk {
   int32_t factor_element;   // first element of that factor, 0 none
   int32_t part;             // the part of every kept element, 0 none, -1 several
   int32_t eroded;           // elements whose step fell below their erosion step
+  bool scaled;              // a live element whose mass factor exceeds 1
 };
 std::vector<StepChunk> step_chunks;
 
@@ -236,6 +237,13 @@ double scale_element_mass(double step, double target, double* m) {
 }
 // 1 for an element to erode; cleared as it is reported.
 std::vector<uint8_t> erosion_marks;
+
+// Per family: false when the step's pass found no live element whose mass
+// factor exceeds 1, so that the added masses need no pass over the
+// elements on the calling thread alone (some 0.2 ms a step of a 45^3 block,
+// while the team waits). Taken by apply_mass_scaling and set back to true,
+// so that without a pass before it every element is visited.
+bool mass_scaling_may_add[10] = {true, true, true, true, true, true, true, true, true, true};
 
 }  // namespace
 
@@ -294,7 +302,7 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
 #pragma omp for schedule(dynamic, 1) nowait
       for (int32_t c = 0; c < chunks; ++c) {
         constexpr double none = std::numeric_limits<double>::infinity();
-        StepChunk r{none, none, -none, 0, 0, 0, 0};
+        StepChunk r{none, none, -none, 0, 0, 0, 0, false};
         const int32_t last = std::min(count, (c + 1) * step_chunk);
         for (int32_t k = c * step_chunk; k < last; ++k) {
           if (fail[k] == 1) continue;
@@ -320,12 +328,20 @@ void family_time_step(int32_t family, double& smallest, int32_t& smallest_elemen
           }
           r.critical = std::min(r.critical, step);
         }
+        // The factors as the added masses will read them (the chunk's
+        // values are in the cache).
+        for (int32_t k = c * step_chunk; k < last && !r.scaled; ++k)
+          r.scaled = fail[k] != 1 && mscale[2 * int64_t{k}] > 1.0;
         records[c] = r;
       }
     }
   }
 
+  mass_scaling_may_add[family] = true;
   if (after_start && thermal_elements == 0) {
+    bool scaled = false;
+    for (int32_t c = 0; c < chunks; ++c) scaled = scaled || records[c].scaled;
+    mass_scaling_may_add[family] = scaled;
     for (int32_t c = 0; c < chunks; ++c) {
       const StepChunk& r = records[c];
       if (r.smallest_element > 0 && r.smallest < smallest) {
@@ -448,7 +464,9 @@ void apply_mass_scaling() {
   // Added masses scatter into shared nodes: serial, families and elements in order.
   for (int32_t family = first_solid_family; family <= last_solid_family; ++family) {
     const int32_t count = element_count[family];
-    if (count == 0) continue;
+    const bool may_add = mass_scaling_may_add[family];
+    mass_scaling_may_add[family] = true;
+    if (count == 0 || !may_add) continue;
     const FamilySegments& s = family_segments[family];
     const int32_t nodes = nodes_per_element[family];
     for (int32_t k = 0; k < count; ++k) {

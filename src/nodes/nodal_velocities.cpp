@@ -39,6 +39,9 @@ constexpr int32_t work_block = 1024;
 // delays a pass by one chunk at most.
 constexpr int32_t node_chunk = 2048;
 
+// Faces a thread takes at a time in the pass over the faces' interior nodes.
+constexpr int32_t face_chunk = 2048;
+
 // Work sums per block of nodes; grown once to the model.
 std::vector<double> block_work;
 
@@ -88,12 +91,13 @@ constexpr int32_t block_sums = 6;
 
 // Steps 4 and 5, then step 1 of the positions, node by node: the velocity
 // (rigid-body nodes only masked), the speed cap, and the coordinates at the
-// start of the update in ip_node_old_coord and P. Without `velocities`
-// only the copies. Before the copies, the first half of the external
+// start of the update in ip_node_old_coord, which the closing pass reads
+// back as P (no second copy: the phase moves fewer bytes). Without
+// `velocities` only the copy. Before the copy, the first half of the external
 // forces' work of the step: the force at t along the last step's
 // displacement x(t) - x(t - dt_old), summed per block into slot 5 of
 // `partial` (closing_pass books the second half).
-void velocity_pass(bool velocities, double h, double cap, double* v, double* old, double* p,
+void velocity_pass(bool velocities, double h, double cap, double* v, double* old,
                    const ConstraintLedger& ledger, double* partial) {
   const int32_t n = n_nodes;
   const int32_t blocks = (n + work_block - 1) / work_block;
@@ -135,7 +139,7 @@ void velocity_pass(bool velocities, double h, double cap, double* v, double* old
       }
       for (int64_t k = 3 * int64_t{i}; k < 3 * int64_t{i} + 3; ++k) {
         entering += eforce[k] * (x[k] - old[k]);
-        old[k] = p[k] = x[k];
+        old[k] = x[k];
       }
     }
     partial[block_sums * int64_t{b} + 5] = 0.5 * entering;
@@ -386,7 +390,9 @@ void share_face_interior_positions(double* x, const double* v, double dt) {
   const int32_t faces = n_faces;
   if (faces == 0) return;
   const InteriorWeightTables& tables = interior_weight_tables();
-#pragma omp for schedule(dynamic, 64) nowait
+  // Most faces (all of a model without cubic faces) are skipped at a flag:
+  // large chunks keep the team from queueing for the next one.
+#pragma omp for schedule(dynamic, face_chunk) nowait
   for (int32_t face = 1; face <= faces; ++face) {
     if (ia[ip_face_geofree + face - 1] != 1) continue;
     int32_t nodes[16];
@@ -442,7 +448,9 @@ void advance_nodes(bool velocities) {
   double* v = ra + ip_node_velo;
   double* u = ra + ip_node_disp;
   double* old = ra + ip_node_old_coord;
-  double* p = ra + ip_scratch_2;
+  // P, the coordinates at the start of the update: the copy the velocity
+  // pass leaves in ip_node_old_coord, which nothing in the phase changes.
+  const double* p = old;
   // Step 2 reads and writes tie states only, which the velocity pass leaves
   // alone: it goes first, on this thread.
   release_ties_of_free_masters();
@@ -458,7 +466,7 @@ void advance_nodes(bool velocities) {
   const int32_t team = team_size(n, phase_ns_per_node);
 #pragma omp parallel num_threads(team) if (team > 1)
   {
-    velocity_pass(velocities, h, cap, v, old, p, ledger, partial);
+    velocity_pass(velocities, h, cap, v, old, ledger, partial);
     // Rebar nodes move with their host elements: their velocities are set
     // from the hosts' advanced ones before any position moves.
     if (velocities && rebar_kinematics != nullptr) {

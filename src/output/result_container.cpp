@@ -242,7 +242,28 @@ void ResultStream::write_block_piece(const uint8_t* data, uint64_t count) {
   write_bytes(data, count);
 }
 
+void ResultStream::write_block_piece_on_team(const uint8_t* data, uint64_t count) {
+  PieceBlock& block = piece_block_;
+  if (!block.failure.empty()) return;
+  if (!block.open || count > block.length - block.received) {
+    block.failure = "Error: A result block of " + std::to_string(block.length) + " bytes was given more in " + path_;
+    return;
+  }
+  block.received += count;
+  if (block.gathered) {
+    append_bytes(data, static_cast<int64_t>(count), block.body);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  if (file_ == nullptr) {
+    block.failure = "Error: Can not write the result database file " + path_ + " (the file is not open)";
+  } else if (count != 0 && std::fwrite(data, 1, count, file_) != count) {
+    block.failure = "Error: Can not write the result database file " + path_;
+  }
+}
+
 void ResultStream::end_block() {
+  if (!piece_block_.failure.empty()) fail(piece_block_.failure);
   if (!piece_block_.open || piece_block_.received != piece_block_.length) {
     fail("Error: A result block of " + std::to_string(piece_block_.length) + " bytes was given " +
          std::to_string(piece_block_.received) + " in " + path_);
@@ -250,6 +271,16 @@ void ResultStream::end_block() {
   piece_block_.open = false;
   if (piece_block_.gathered) write_block(std::move(piece_block_.body));
   piece_block_.body = byte_vector{};
+}
+
+uint8_t* ResultStream::piece_room(int32_t which, uint64_t bytes) {
+  const size_t k = which == 0 ? 0 : 1;
+  if (piece_room_bytes_[k] < bytes || !piece_rooms_[k]) {
+    // Default-initialised: the bytes are written before they are read.
+    piece_rooms_[k] = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint64_t>(bytes, 1));
+    piece_room_bytes_[k] = bytes;
+  }
+  return piece_rooms_[k].get();
 }
 
 void ResultStream::write_oldest() {

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -123,10 +124,21 @@ class ResultStream {
   // do not add up to the announced length stop the run with a report.
   void begin_block(uint64_t body_length);
   void write_block_piece(const uint8_t* data, uint64_t count);
+  // write_block_piece for a thread of a team while the others form the
+  // next piece: a failure (the file unwritable, more bytes than announced)
+  // ends nothing here, where the run would end under the team's feet; the
+  // rest of the block is dropped and end_block reports the failure.
+  void write_block_piece_on_team(const uint8_t* data, uint64_t count);
   void end_block();
   // Writes every block handed over, then closes the file; a failed close
   // (data not written) is reported and ends the run.
   void close();
+
+  // Room for the caller to form the pieces of a block in: two buffers of at
+  // least `bytes` each, kept from block to block and state to state (a
+  // fresh buffer of a few MiB costs its page faults and its clearing on
+  // every block). Their contents are not defined on return.
+  uint8_t* piece_room(int32_t which, uint64_t bytes);
 
   // Held while one block is written; the state block writers also take it
   // while they add range records.
@@ -161,10 +173,15 @@ class ResultStream {
     uint64_t length = 0;
     uint64_t received = 0;
     byte_vector body;
+    // Why a piece written on a team failed; empty while none did.
+    std::string failure;
   };
 
   std::FILE* file_ = nullptr;
   PieceBlock piece_block_;
+  // The rooms of piece_room, uninitialised bytes.
+  std::unique_ptr<uint8_t[]> piece_rooms_[2];
+  uint64_t piece_room_bytes_[2] = {};
   std::deque<PendingBlock> pending_;
   uint64_t pending_bytes_ = 0;
   std::string path_;

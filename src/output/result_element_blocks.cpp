@@ -88,14 +88,22 @@ struct BlockRanges {
 constexpr int64_t tensor_ns_per_point = 300;
 constexpr int64_t scalar_ns_per_point = 20;
 
+// Elements a team member forms at a time within a piece: a piece is cut
+// into this many runs per member (fewer for a piece of fewer elements),
+// taken as members come free.
+constexpr int64_t runs_per_member = 4;
+
 // Runs fill(e, values, ranges) for the elements e = 1..count of the class
 // and writes the block: its head, then each element's output_points x
 // width values (little-endian single precision) in element order. The
 // values go to the stream in pieces of about result_piece_bytes, so that
-// a block is never whole in memory; within a piece the elements are shared
-// out in one contiguous run per thread, each thread with its own ranges,
-// merged in element order afterwards: a minimum or maximum then keeps the
-// first of equal values, as one pass in element order does, on any team.
+// a block is never whole in memory. On a team the pieces overlap: the
+// first member hands the piece just formed to the file while the others
+// form the next one in the second buffer, and joins them when done. A
+// piece is formed in contiguous runs of elements, each run with its own
+// copy of the ranges, merged in element order afterwards: a minimum or
+// maximum then keeps the first of equal values, as one pass in element
+// order does, on any team.
 template <class Fill>
 void write_element_values(ResultStream& stream, const byte_vector& head, const ClassState& c,
                           int32_t width, int64_t ns_per_point, BlockRanges& ranges, Fill fill) {
@@ -106,36 +114,61 @@ void write_element_values(ResultStream& stream, const byte_vector& head, const C
   const int64_t element_bytes = std::max<int64_t>(4 * per_element, 1);
   const int64_t piece_elements =
       std::clamp<int64_t>(result_piece_bytes / element_bytes, 1, std::max<int64_t>(count, 1));
-  byte_vector piece(static_cast<size_t>(4 * per_element * std::min(piece_elements, count)));
+  const int64_t pieces = count > 0 ? (count + piece_elements - 1) / piece_elements : 0;
+  const int32_t team = team_size(count * c.output_points, ns_per_point);
+  const int64_t run_elements =
+      team > 1 ? std::max<int64_t>(1, (piece_elements + runs_per_member * team - 1) / (runs_per_member * team))
+               : piece_elements;
+  const int64_t runs_per_piece = (piece_elements + run_elements - 1) / run_elements;
+  const uint64_t piece_size = static_cast<uint64_t>(4 * per_element * std::min(piece_elements, count));
+  uint8_t* const buffers[2] = {stream.piece_room(0, piece_size),
+                               pieces > 1 ? stream.piece_room(1, piece_size) : nullptr};
   std::vector<BlockRanges> partial;
-  for (int64_t first = 1; first <= count; first += piece_elements) {
-    const int32_t first_element = static_cast<int32_t>(first);
-    const int32_t last_element = static_cast<int32_t>(std::min(count, first + piece_elements - 1));
-    const int32_t team =
-        team_size(int64_t{last_element - first_element + 1} * c.output_points, ns_per_point);
-    partial.assign(static_cast<size_t>(team), ranges);
-    uint8_t* out = piece.data();
+  const auto piece_first = [&](int64_t k) { return 1 + k * piece_elements; };
+  const auto piece_last = [&](int64_t k) { return std::min(count, (k + 1) * piece_elements); };
+  const auto piece_bytes = [&](int64_t k) {
+    return static_cast<uint64_t>(4 * per_element) * static_cast<uint64_t>(piece_last(k) - piece_first(k) + 1);
+  };
+  // Round k forms piece k (while k < pieces) and writes piece k - 1.
 #pragma omp parallel num_threads(team) if (team > 1)
-    {
-      BlockRanges& mine = partial[static_cast<size_t>(omp_get_thread_num())];
-      std::vector<float> values(static_cast<size_t>(per_element));
-#pragma omp for schedule(static)
-      for (int32_t e = first_element; e <= last_element; ++e) {
-        fill(e, values.data(), mine);
-        uint8_t* at = out + 4 * per_element * (e - first_element);
-        for (int64_t i = 0; i < per_element; ++i) {
-          uint32_t bits;
-          std::memcpy(&bits, &values[static_cast<size_t>(i)], 4);
-          for (int b = 0; b < 4; ++b) at[4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+  {
+    std::vector<float> values(static_cast<size_t>(per_element));
+    for (int64_t k = 0; k <= pieces; ++k) {
+#pragma omp single
+      {
+        for (const BlockRanges& later : partial) {
+          ranges.values.merge(later.values);
+          ranges.measures.merge(later.measures);
+        }
+        partial.clear();
+        if (k < pieces) {
+          const int64_t runs = (piece_last(k) - piece_first(k) + run_elements) / run_elements;
+          partial.assign(static_cast<size_t>(std::min(runs, runs_per_piece)), ranges);
+        }
+      }
+#pragma omp master
+      if (k > 0) stream.write_block_piece_on_team(buffers[(k - 1) % 2], piece_bytes(k - 1));
+      if (k < pieces) {
+        const int64_t first = piece_first(k);
+        const int64_t last = piece_last(k);
+        uint8_t* out = buffers[k % 2];
+        const int64_t runs = static_cast<int64_t>(partial.size());
+#pragma omp for schedule(dynamic, 1)
+        for (int64_t r = 0; r < runs; ++r) {
+          BlockRanges& mine = partial[static_cast<size_t>(r)];
+          const int64_t run_last = std::min(last, first + (r + 1) * run_elements - 1);
+          for (int64_t e = first + r * run_elements; e <= run_last; ++e) {
+            fill(static_cast<int32_t>(e), values.data(), mine);
+            uint8_t* at = out + 4 * per_element * (e - first);
+            for (int64_t i = 0; i < per_element; ++i) {
+              uint32_t bits;
+              std::memcpy(&bits, &values[static_cast<size_t>(i)], 4);
+              for (int b = 0; b < 4; ++b) at[4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
+            }
+          }
         }
       }
     }
-    for (const BlockRanges& later : partial) {
-      ranges.values.merge(later.values);
-      ranges.measures.merge(later.measures);
-    }
-    stream.write_block_piece(out, static_cast<uint64_t>(4 * per_element) *
-                                      static_cast<uint64_t>(last_element - first_element + 1));
   }
   stream.end_block();
 }
@@ -355,6 +388,31 @@ void write_element_derived_scalar(ResultWriter& writer, RangeSlots& slots, const
   add_records(writer, slots, ranges, 0, name, component_generic_scalar, range_location_solids);
 }
 
+// Single-core nanoseconds per element node of the nodal range passes.
+constexpr int64_t range_ns_per_node = 8;
+
+// Runs visit(e, ranges) for the elements e = 1..count on a team sized to
+// their nodes, in one contiguous run of elements per member, each with its
+// own copy of the ranges, merged in element order afterwards (the same
+// minima and maxima as one pass in element order, see write_element_values).
+template <class Visit>
+void element_ranges_on_team(const ClassState& c, Ranges& ranges, Visit visit) {
+  const int32_t count = std::max(c.count, 0);
+  const int32_t team = team_size(int64_t{count} * c.element_class.nodes, range_ns_per_node);
+  if (team <= 1) {
+    for (int32_t e = 1; e <= count; ++e) visit(e, ranges);
+    return;
+  }
+  std::vector<Ranges> partial(static_cast<size_t>(team), ranges);
+#pragma omp parallel num_threads(team)
+  {
+    Ranges& mine = partial[static_cast<size_t>(omp_get_thread_num())];
+#pragma omp for schedule(static)
+    for (int32_t e = 1; e <= count; ++e) visit(e, mine);
+  }
+  for (const Ranges& later : partial) ranges.merge(later);
+}
+
 int32_t location_of(const ClassState& c) {
   return c.family == family_shell ? range_location_shell_nodes : range_location_solids;
 }
@@ -362,7 +420,7 @@ int32_t location_of(const ClassState& c) {
 void add_node_vector_ranges(ResultWriter& writer, RangeSlots& slots, const ClassState& c,
                             int64_t current, int64_t reference, bool has_reference, int32_t code) {
   Ranges ranges(c.slot_count, 4);
-  for (int32_t e = 1; e <= c.count; ++e) {
+  element_ranges_on_team(c, ranges, [&](int32_t e, Ranges& r) {
     const int32_t part = element_part(e, c.family);
     const int64_t first = element_node_slot(e, c.family);
     for (int32_t k = 0; k < c.element_class.nodes; ++k) {
@@ -373,11 +431,11 @@ void add_node_vector_ranges(ResultWriter& writer, RangeSlots& slots, const Class
         const int64_t at = 3 * int64_t{node - 1} + d;
         v[d] = static_cast<float>(ra[current + at]) -
                (has_reference ? static_cast<float>(ra[reference + at]) : 0.0f);
-        ranges.update(part, d, v[d]);
+        r.update(part, d, v[d]);
       }
-      ranges.update(part, 3, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      r.update(part, 3, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
     }
-  }
+  });
   const int32_t first = code == node_vector_coordinates ? 18
                         : code == node_vector_velocities ? 25
                         : code == 2002                   ? 29
@@ -394,16 +452,16 @@ void add_node_vector_ranges(ResultWriter& writer, RangeSlots& slots, const Class
 void add_node_scalar_ranges(ResultWriter& writer, RangeSlots& slots, const ClassState& c,
                             int64_t values, const std::string& name) {
   Ranges ranges(c.slot_count, 1);
-  for (int32_t e = 1; e <= c.count; ++e) {
-    if (element_failed(c, e)) continue;
+  element_ranges_on_team(c, ranges, [&](int32_t e, Ranges& r) {
+    if (element_failed(c, e)) return;
     const int32_t part = element_part(e, c.family);
     const int64_t first = element_node_slot(e, c.family);
     for (int32_t k = 0; k < c.element_class.nodes; ++k) {
       const int32_t node = ia[first + k];
       if (node < 1 || ia[ip_node_free + node - 1] == 1) continue;
-      ranges.update(part, 0, sa[values + node - 1]);
+      r.update(part, 0, sa[values + node - 1]);
     }
-  }
+  });
   if (c.active == 0) ranges.clear();
   std::lock_guard<std::mutex> lock(writer.stream.block_mutex());
   add_records(writer, slots, ranges, 0, name, component_node_scalar, location_of(c));

@@ -209,6 +209,37 @@ TEST_F(TimeStepControl, MassScalingToTheMinimumStep) {
   EXPECT_EQ(ra[ip_node_addmass], 0.25) << "the added mass is rebuilt from the static mass";
 }
 
+// After the start the elements' steps are taken on the team: the added
+// masses follow the factors step by step, also when no element is scaled
+// any more (the pass over the elements is then left out) and when one is
+// scaled again.
+TEST_F(TimeStepControl, MassScalingAfterTheStartFollowsTheFactorsStepByStep) {
+  prepare(2);
+  const double u = 1.6 * 0.75 / wave_speed, r = 1.6 * 1.6;
+  step_clock.time = 1e-3;
+  max_mass_scaling = 1e20;
+  for (int32_t i = 0; i < 8; ++i) ra[ip_node_addstat + i] = 0.25;
+  struct Case {
+    double minimum, factor;
+    const char* why;
+  };
+  const Case steps[] = {
+      {u, r, "scaled to the minimum step"},
+      {0.0, 0.0, "no minimum: no factor, the static added mass only"},
+      {0.0, 0.0, "still none"},
+      {u, r, "scaled again"},
+  };
+  for (const Case& c : steps) {
+    step_clock.step = 1e-20;
+    min_time_step = c.minimum;
+    take_step_size(compute_time_step());
+    EXPECT_NEAR(ra[ip_hexl_mscale], c.factor, 1e-12) << c.why;
+    for (int32_t i = 0; i < 8; ++i)
+      EXPECT_NEAR(ra[ip_node_addmass + i], 0.25 + 0.125 * std::max(c.factor - 1.0, 0.0), 1e-12) << c.why;
+  }
+  min_time_step = 0.0;
+}
+
 TEST_F(TimeStepControl, ErosionBelowThePartsErosionStepAfterTimeZeroOnly) {
   prepare(2);
   ra[ip_part_rdata + 5] = 1.0;  // erosion step far above the element's

@@ -27,7 +27,17 @@ byte_vector make_body(int32_t kind, int32_t state, uint64_t rest_length) {
   return body;  // 12 + rest_length bytes
 }
 
-class ResultContainerTest : public TempFolderTest {};
+class ResultContainerTest : public TempFolderTest {
+ protected:
+  // The error file of a run that a result file stopped: one record, naming
+  // the file.
+  static void expect_one_report_naming(const std::string& path, const std::string& why) {
+    const std::string errors = read_file("kestova.err");
+    EXPECT_NE(errors.find("#E#"), std::string::npos) << why;
+    EXPECT_NE(errors.find(path), std::string::npos) << why << ": " << errors;
+    EXPECT_EQ(errors.find("#E#"), errors.rfind("#E#")) << "reported once: " << errors;
+  }
+};
 
 }  // namespace
 
@@ -261,19 +271,18 @@ TEST_F(ResultContainerTest, UnwritableFilesStopTheRunWithAReport) {
         },
         testing::ExitedWithCode(1), "")
         << c.why;
-    const std::string errors = read_file("kestova.err");
-    EXPECT_NE(errors.find("#E#"), std::string::npos) << c.why;
-    EXPECT_NE(errors.find(c.path), std::string::npos) << c.why << ": " << errors;
-    EXPECT_EQ(errors.find("#E#"), errors.rfind("#E#")) << "reported once: " << errors;
+    expect_one_report_naming(c.path, c.why);
   }
 }
 
 // A block handed over in pieces gives the file the bytes of the same block
 // handed over whole, plain and compressed, between whole blocks and in
-// pieces of any size (down to single bytes and empty pieces).
+// pieces of any size (down to single bytes and empty pieces), whether the
+// pieces come as such or from a thread of a team.
 TEST_F(ResultContainerTest, ABlockInPiecesWritesTheBytesOfTheWholeBlock) {
   const std::vector<byte_vector> bodies = {make_body(1010, 1, 0), make_body(1008, 1, 7),
                                            make_body(1010, 1, 300000)};
+  for (bool on_team : {false, true})
   for (int32_t flags : {0, 1}) {
     for (uint64_t piece : {uint64_t{1}, uint64_t{5}, uint64_t{4096}, uint64_t{1} << 30}) {
       for (const char* path : {"whole.kes", "pieces.kes"}) {
@@ -285,10 +294,17 @@ TEST_F(ResultContainerTest, ABlockInPiecesWritesTheBytesOfTheWholeBlock) {
             stream.write_block(body);
             continue;
           }
+          const auto write_piece = [&](const uint8_t* data, uint64_t count) {
+            if (on_team) {
+              stream.write_block_piece_on_team(data, count);
+            } else {
+              stream.write_block_piece(data, count);
+            }
+          };
           stream.begin_block(body.size());
-          stream.write_block_piece(body.data(), 0);
+          write_piece(body.data(), 0);
           for (uint64_t at = 0; at < body.size(); at += piece) {
-            stream.write_block_piece(body.data() + at, std::min<uint64_t>(piece, body.size() - at));
+            write_piece(body.data() + at, std::min<uint64_t>(piece, body.size() - at));
           }
           stream.end_block();
         }
@@ -297,7 +313,8 @@ TEST_F(ResultContainerTest, ABlockInPiecesWritesTheBytesOfTheWholeBlock) {
       }
       const std::string whole = read_file("whole.kes");
       EXPECT_GT(whole.size(), flags == 0 ? 300000u : 300u);
-      EXPECT_EQ(read_file("pieces.kes"), whole) << "flags " << flags << ", pieces of " << piece;
+      EXPECT_EQ(read_file("pieces.kes"), whole)
+          << "flags " << flags << ", pieces of " << piece << (on_team ? ", on a team" : "");
     }
   }
 }
@@ -327,5 +344,42 @@ TEST_F(ResultContainerTest, PiecesThatDoNotAddUpStopTheRun) {
       EXPECT_NE(errors.find("#E#"), std::string::npos) << errors;
       EXPECT_NE(errors.find("kestova_0001.kes"), std::string::npos) << errors;
     }
+  }
+}
+
+// A piece written from a team that cannot be written (the device is full)
+// or that goes beyond the announced length ends nothing under the team's
+// feet: the block's end stops the run with one report naming the file, and
+// the exit code says the run failed.
+TEST_F(ResultContainerTest, PiecesOnATeamThatFailStopTheRunAtTheBlockEnd) {
+  const byte_vector body = make_body(1010, 1, 1 << 18);
+  struct Case {
+    const char* path;
+    uint64_t given;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/dev/full", body.size(), "the device is full"},
+      {"kestova_0001.kes", body.size() + 1, "more bytes than announced"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("kestova.err");
+    EXPECT_EXIT(
+        {
+          byte_vector longer = body;
+          longer.push_back(0);
+          ResultStream stream(result_format_version, 0, 0);
+          stream.open(c.path, false);
+          stream.begin_block(body.size());
+          stream.write_block_piece_on_team(longer.data(), c.given);
+          // Nothing more of the block is taken once a piece failed.
+          stream.write_block_piece_on_team(longer.data(), 0);
+          stream.end_block();
+          stream.close();
+          std::exit(0);
+        },
+        testing::ExitedWithCode(1), "")
+        << c.why;
+    expect_one_report_naming(c.path, c.why);
   }
 }

@@ -263,7 +263,9 @@ TEST_F(ResultStateTest, TwoStatesReadBackFieldByField) {
 // and ranges are the same bytes as with each block formed whole, plain and
 // compressed, for pieces of one element (smaller than the 192 bytes of one
 // element's stresses) on one thread and of a few elements that do not
-// divide the class on three.
+// divide the class on three. On a team a piece is formed in runs while the
+// one before goes to the file: one element a run, several, a whole class
+// in one piece, and a team larger than a piece's elements.
 TEST_F(ResultStateTest, ElementBlocksInPiecesWriteTheBytesOfWholeBlocks) {
   ia[ip_hexl_fail + 9] = 1;  // a failed element in the middle of a piece
   const int64_t saved_piece = result_piece_bytes;
@@ -290,7 +292,7 @@ TEST_F(ResultStateTest, ElementBlocksInPiecesWriteTheBytesOfWholeBlocks) {
     const struct {
       int threads;
       int64_t piece;
-    } cases[] = {{1, 100}, {3, 7 * 192 + 50}};
+    } cases[] = {{1, 100}, {3, 7 * 192 + 50}, {4, 64 * 192}, {3, int64_t{1} << 40}, {8, 2 * 192}};
     for (const auto& c : cases) {
       const auto pieces = written(compress, c.threads, c.piece);
       EXPECT_EQ(pieces.second, whole.second) << "state file, compress " << compress << ", "
