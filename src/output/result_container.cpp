@@ -322,6 +322,12 @@ void ResultStream::write_pending(bool all) {
 void ResultStream::close() {
   if (piece_block_.open) fail("Error: A result block was left unfinished in " + path_);
   write_pending(true);
+  // The rooms serve the blocks of one file: between states the run does
+  // not hold them (a restart dump at the end would find them still there).
+  for (int k = 0; k < 2; ++k) {
+    piece_rooms_[k].reset();
+    piece_room_bytes_[k] = 0;
+  }
   if (file_ == nullptr) return;
   std::FILE* file = file_;
   file_ = nullptr;

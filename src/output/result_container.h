@@ -135,9 +135,10 @@ class ResultStream {
   void close();
 
   // Room for the caller to form the pieces of a block in: two buffers of at
-  // least `bytes` each, kept from block to block and state to state (a
-  // fresh buffer of a few MiB costs its page faults and its clearing on
-  // every block). Their contents are not defined on return.
+  // least `bytes` each, kept from block to block of one file (a fresh
+  // buffer of a few MiB costs its page faults and its clearing on every
+  // block) and given back when the file is closed. Their contents are not
+  // defined on return.
   uint8_t* piece_room(int32_t which, uint64_t bytes);
 
   // Held while one block is written; the state block writers also take it
