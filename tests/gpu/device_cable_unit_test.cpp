@@ -87,11 +87,14 @@ Rows run_host(const std::vector<double>& prm) {
 // strains and stretches (six values a point), the stresses starting at
 // `stress` and the elements' fail flags `fail`.
 struct Group {
+  // The group reads its parameters through a pointer: its own copy, so that
+  // a temporary parameter row may be handed in.
+  std::vector<double> prm;
   device_unit_group::PointGroup g;
   DeviceArray<double> stretch;
   MaterialGroupValues v;
-  Group(const std::vector<double>& prm, size_t n, double stress = 0.0)
-      : g(prm.data(), std::vector<double>(6 * n, stress), {}), stretch(6 * n, 0.0),
+  Group(const std::vector<double>& parameters, size_t n, double stress = 0.0)
+      : prm(parameters), g(prm.data(), std::vector<double>(6 * n, stress), {}), stretch(6 * n, 0.0),
         v(device_unit_group::one_point_group(n, 1e-6)) {
     g.a.stretch = stretch.get();
   }
