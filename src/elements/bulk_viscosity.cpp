@@ -78,7 +78,7 @@ const double* bulk_viscosity_pressures(int32_t family) {
 }
 
 void bulk_viscosity_update() {
-  if (!storage_sized() && !model_takes_bulk_viscosity()) return;
+  if (!bulk_viscosity_in_step()) return;
   for (int32_t f = 1; f <= 9; ++f) family_bulk_viscosity(f);
 }
 
@@ -191,14 +191,9 @@ bool bulk_viscosity_in_step() {
   return true;
 }
 
-void book_bulk_viscosity_group(int32_t family, const BulkViscosityGroup& g, const double* work_of) {
-  book_group_work(family, g, work_of);
-}
-
 bool family_bulk_viscosity_terms(int32_t family, double* terms) {
   const int32_t n = element_count[family];
-  if (n < 1 || (!storage_sized() && !model_takes_bulk_viscosity())) return false;
-  size_storage();
+  if (n < 1 || !bulk_viscosity_in_step()) return false;
   const int32_t* fail = ia + *family_segments[family].fail;
   std::fill(terms, terms + 3 * int64_t{n}, 0.0);
   for (int32_t group = 1; group <= n_element_groups[family]; ++group) {

@@ -107,7 +107,3 @@ bool bulk_viscosity_in_step();
 // ones. Returns the element's work of the step.
 double bulk_viscosity_element(const BulkViscosityGroup& g, int32_t family, int64_t e, int32_t fail,
                               const double* deps, const double* volume, double* q, bool after_start);
-
-// Adds the group's element works (work_of[0] the group's first element's),
-// in element order, to its part's internal energy.
-void book_bulk_viscosity_group(int32_t family, const BulkViscosityGroup& g, const double* work_of);

@@ -58,9 +58,11 @@ struct PassMarks {
 };
 
 // The bulk viscosity works of each family's elements (entry e - 1), booked
-// after the pass group by group, and whether the pass formed them.
+// after the pass group by group, and whether the pass formed them; the
+// family's groups of the viscosity (entry group - 1), kept from step to step.
 std::vector<double> viscosity_work[10];
 bool viscosity_formed[10] = {};
+std::vector<BulkViscosityGroup> viscosity_groups_of[10];
 
 template <class T>
 PassMarks family_pass() {
@@ -84,25 +86,16 @@ PassMarks family_pass() {
   const bool viscosity = bulk_viscosity_in_step();
   const bool after_start = bulk_viscosity_after_start();
   double* q_all = viscosity ? bulk_viscosity_pressures_to_fill(code) : nullptr;
-  std::vector<BulkViscosityGroup> viscosity_groups;
+  std::vector<BulkViscosityGroup>& viscosity_groups = viscosity_groups_of[code];
+  viscosity_groups.clear();
   for (int32_t group = 1; group <= n_element_groups[code]; ++group)
     viscosity_groups.push_back(bulk_viscosity_group(code, group));
   std::vector<double>& work = viscosity_work[code];
   if (viscosity && static_cast<int32_t>(work.size()) < count) work.resize(static_cast<size_t>(count));
   viscosity_formed[code] = viscosity;
 
-  ForceArrays a;
-  a.pid = ia + *ps.pid;
-  a.fail = ia + *ps.fail;
-  a.volume = volume;
-  a.stress = ra + *ps.stress;
-  a.dxi_dx = nullptr;
-  a.node = ia + *ps.node;
-  a.coord = ra + ip_node_coord;
-  a.rmat = ra + *ps.rmat;
-  a.bulk_q = q_all;
-  a.rows = element_force_row(code, 1, T::nodes);
-  a.rigid = rigid_parts();
+  // The forces take the gradients from the thread's rows, not from a.dxi_dx.
+  const ForceArrays a = force_arrays<T>(q_all);
 
   int64_t kinematics_marked = 0, strains_marked = 0;
   const int32_t team = element_team(
@@ -198,14 +191,8 @@ void element_pass() {
   timer_stop(3);
 
   timer_start(timer_internal_forces);
-  for (int32_t f = 1; f <= 9; ++f) {
-    if (element_count[f] <= 0 || !viscosity_formed[f]) continue;
-    for (int32_t group = 1; group <= n_element_groups[f]; ++group) {
-      const BulkViscosityGroup g = bulk_viscosity_group(f, group);
-      if (g.last < g.first || g.material == 0) continue;
-      book_bulk_viscosity_group(f, g, viscosity_work[f].data() + (g.first - 1));
-    }
-  }
+  for (int32_t f = 1; f <= 9; ++f)
+    if (element_count[f] > 0 && viscosity_formed[f]) book_family_bulk_viscosity_work(f, viscosity_work[f].data());
   if (n_nodes > 0) gather_element_forces(true);
   timer_stop(timer_internal_forces);
 }

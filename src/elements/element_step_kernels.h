@@ -1,15 +1,18 @@
-// The per-element bodies of the kinematics and the strains-and-rotations
-// kernels, one template per family (element_kernels.h), shared by the
-// separate phase loops (element_kinematics.cpp, strains_rotations.cpp) and
-// by the one-pass loop of a step (kinematics_strains_pass.cpp), so the two
-// forms compute the same values with the same operations in the same order.
+// The per-element bodies of the kinematics, the strains-and-rotations and
+// the internal-force kernels, one template per family (element_kernels.h),
+// shared by the separate phase loops (element_kinematics.cpp,
+// strains_rotations.cpp, internal_forces.cpp) and by the one-pass loops of a
+// step (kinematics_strains_pass.cpp, element_pass.cpp), so the forms compute
+// the same values with the same operations in the same order.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
 #include "database/element_relations.h"
+#include "database/integration_point_state.h"
 #include "elements/element_kernels.h"
+#include "elements/force_gather.h"
 #include "maths/tensor_kernels.h"
 #include "maths/vector_routines.h"
 
@@ -362,6 +365,37 @@ struct ForceArrays {
   RigidParts rigid;
 };
 
+// The family's arrays of the forces, with the points' bulk viscosity
+// pressures bulk_q (null: none); dxi_dx null where the family's table of
+// the gradients is not kept.
+template <class T>
+ForceArrays force_arrays(const double* bulk_q) {
+  const PhaseSegments& s = phase_segments[T::code];
+  ForceArrays a;
+  a.pid = ia + *s.pid;
+  a.fail = ia + *s.fail;
+  a.volume = ra + *s.volume;
+  a.stress = ra + *s.stress;
+  a.dxi_dx = T::gradients_in_forces && !point_gradients_kept[T::code] ? nullptr : ra + *s.dxi_dx;
+  a.node = ia + *s.node;
+  a.coord = ra + ip_node_coord;
+  a.rmat = ra + *s.rmat;
+  a.bulk_q = bulk_q;
+  a.rows = element_force_row(T::code, 1, T::nodes);
+  a.rigid = rigid_parts();
+  return a;
+}
+
+// Whether element e (0-based), whose failure flag reads `fail`, applies no
+// forces: its rows are zero.
+template <class T>
+inline bool force_skipped(const ForceArrays& a, int32_t e, int32_t fail) {
+  bool skip = false;
+  if constexpr (T::force_skip_fail) skip = fail == 1;
+  if constexpr (T::force_skip_rigid) skip = skip || a.rigid(a.pid[e]);
+  return skip;
+}
+
 // Internal forces of element e (0-based) whose failure flag reads `fail`
 // into its force rows: f_a = sum over its points of V sigma grad N_a, sigma
 // the stored stress turned by R, less the point's bulk viscosity q, the
@@ -374,10 +408,7 @@ inline void forces_element(const ForceArrays& a, int32_t e, int32_t fail, Gradie
   constexpr Layout L = T::layout;
   const auto& rule = T::rule();
   double* rows = a.rows + static_cast<int64_t>(e) * N * 3;
-  bool skip = false;
-  if constexpr (T::force_skip_fail) skip = fail == 1;
-  if constexpr (T::force_skip_rigid) skip = skip || a.rigid(a.pid[e]);
-  if (skip) {
+  if (force_skipped<T>(a, e, fail)) {
     for (int i = 0; i < 3 * N; ++i) rows[i] = 0.0;
     return;
   }

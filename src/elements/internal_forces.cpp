@@ -43,10 +43,7 @@ void forces_kernel(const ForceArrays& a, int32_t count) {
     double gs[T::gradients_in_forces ? G : 1][P];
     if constexpr (T::gradients_in_forces) {
       // A skipped element forms nothing: forces_element does not ask.
-      bool skip = false;
-      if constexpr (T::force_skip_fail) skip = a.fail[e] == 1;
-      if constexpr (T::force_skip_rigid) skip = skip || a.rigid(a.pid[e]);
-      if (a.dxi_dx == nullptr && !skip) {
+      if (a.dxi_dx == nullptr && !force_skipped<T>(a, e, a.fail[e])) {
         double x[3][N];
         gather_coords<N>(a.node + static_cast<int64_t>(e) * N, a.coord, x);
         element_point_gradients<T>(x, fastest, gs);
@@ -70,20 +67,7 @@ void run_forces() {
   const int32_t count = element_count[T::code];
   if (count <= 0) return;
   ensure_force_gather_lists();
-  const PhaseSegments& s = phase_segments[T::code];
-  ForceArrays a;
-  a.pid = ia + *s.pid;
-  a.fail = ia + *s.fail;
-  a.volume = ra + *s.volume;
-  a.stress = ra + *s.stress;
-  a.dxi_dx = T::gradients_in_forces && !point_gradients_kept[T::code] ? nullptr : ra + *s.dxi_dx;
-  a.node = ia + *s.node;
-  a.coord = ra + ip_node_coord;
-  a.rmat = ra + *s.rmat;
-  a.bulk_q = bulk_viscosity_pressures(T::code);
-  a.rows = element_force_row(T::code, 1, T::nodes);
-  a.rigid = rigid_parts();
-  forces_kernel<T>(a, count);
+  forces_kernel<T>(force_arrays<T>(bulk_viscosity_pressures(T::code)), count);
 }
 
 }  // namespace
