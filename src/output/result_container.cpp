@@ -153,13 +153,16 @@ void ResultStream::fail(const std::string& what) {
   report_run_time_failure(what);
 }
 
+std::string ResultStream::bytes_not_written(const void* data, uint64_t count) {
+  if (file_ == nullptr) return "Error: Can not write the result database file " + path_ + " (the file is not open)";
+  if (count != 0 && std::fwrite(data, 1, count, file_) != count)
+    return "Error: Can not write the result database file " + path_;
+  return {};
+}
+
 void ResultStream::write_bytes(const void* data, uint64_t count) {
-  if (file_ == nullptr) fail("Error: Can not write the result database file " + path_ +
-                             " (the file is not open)");
-  if (count == 0) return;
-  if (std::fwrite(data, 1, count, file_) != count) {
-    fail("Error: Can not write the result database file " + path_);
-  }
+  const std::string failure = bytes_not_written(data, count);
+  if (!failure.empty()) fail(failure);
 }
 
 void ResultStream::write_word(uint32_t value) {
@@ -229,17 +232,8 @@ void ResultStream::begin_block(uint64_t body_length) {
 }
 
 void ResultStream::write_block_piece(const uint8_t* data, uint64_t count) {
-  if (!piece_block_.open || count > piece_block_.length - piece_block_.received) {
-    fail("Error: A result block of " + std::to_string(piece_block_.length) +
-         " bytes was given more in " + path_);
-  }
-  piece_block_.received += count;
-  if (piece_block_.gathered) {
-    append_bytes(data, static_cast<int64_t>(count), piece_block_.body);
-    return;
-  }
-  std::lock_guard<std::mutex> lock(block_mutex_);
-  write_bytes(data, count);
+  write_block_piece_on_team(data, count);
+  if (!piece_block_.failure.empty()) fail(piece_block_.failure);
 }
 
 void ResultStream::write_block_piece_on_team(const uint8_t* data, uint64_t count) {
@@ -255,11 +249,7 @@ void ResultStream::write_block_piece_on_team(const uint8_t* data, uint64_t count
     return;
   }
   std::lock_guard<std::mutex> lock(block_mutex_);
-  if (file_ == nullptr) {
-    block.failure = "Error: Can not write the result database file " + path_ + " (the file is not open)";
-  } else if (count != 0 && std::fwrite(data, 1, count, file_) != count) {
-    block.failure = "Error: Can not write the result database file " + path_;
-  }
+  block.failure = bytes_not_written(data, count);
 }
 
 void ResultStream::end_block() {

@@ -157,6 +157,8 @@ class ResultStream {
   };
 
   void write_bytes(const void* data, uint64_t count);
+  // Writes the bytes; why they could not be, or empty when they were.
+  std::string bytes_not_written(const void* data, uint64_t count);
   void write_word(uint32_t value);
   void check_block_length(uint64_t total);
   // Writes the oldest pending block (waiting for its encoding).
